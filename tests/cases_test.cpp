@@ -1,0 +1,398 @@
+// Conversion cases run through the built program: input bytes, expected
+// output bytes, expected standard output and exit status, compared byte for
+// byte.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run_program.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+struct Case {
+	const char *name;
+	std::string in;
+	std::string out;
+	std::string said = "";
+	int status = 0;
+};
+
+// Control characters made visible, so a failure shows every byte.
+std::string visible(const std::string &s)
+{
+	std::string v;
+	for (unsigned char c : s) {
+		if (c == '\n')
+			v += "\\n\n";
+		else if (c == '\t')
+			v += "\\t";
+		else if (c == '\r')
+			v += "\\r";
+		else if (c < 32 || c >= 127) {
+			char hex[8];
+			std::snprintf(hex, sizeof hex, "\\x%02x", c);
+			v += hex;
+		} else
+			v += char(c);
+	}
+	return v;
+}
+
+void check(const std::vector<Case> &cases)
+{
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Outcome r = convert(c.in);
+		EXPECT_EQ(r.status, c.status);
+		EXPECT_TRUE(r.output == c.out) << "got:\n"
+					       << visible(r.output) << "\nwant:\n"
+					       << visible(c.out);
+		EXPECT_EQ(r.said, c.said);
+		EXPECT_EQ(r.errors, "");
+	}
+}
+
+std::string repeat(char c, std::size_t n) { return std::string(n, c); }
+
+// A statement line of exactly width characters before its newline.
+std::string line_of(const std::string &start, std::size_t width, char fill = 'N')
+{
+	return start + repeat(fill, width - start.size()) + "\n";
+}
+
+} // namespace
+
+TEST(Driver, CommentLines)
+{
+	check({
+	    {"empty input", "", ""},
+	    {"star becomes C", "*  note\n", "C  note\n"},
+	    {"lower-case c stays", "c  note\n", "c  note\n"},
+	    {"comment keeps its brace", "C {x\n", "C {x\n"},
+	    {"only column 1 decides", " * x {y\n", " * x \n"},
+	    {"a DO in a comment is left alone", "C     DO I = 1, N\n", "C     DO I = 1, N\n"},
+	    {"an END DO in a star comment is left alone", "*     END DO\n", "C     END DO\n"},
+	    {"comment without newline", "C {x", "C {x"},
+	    {"star comment CR LF", "*c\r\n", "Cc\r\n"},
+	});
+}
+
+TEST(Driver, BraceCut)
+{
+	check({
+	    {"remark cut", "      X = 1 { set x\n", "      X = 1 \n"},
+	    {"brace first", "{abc\n", "\n"},
+	    {"newline only", "\n", "\n"},
+	    {"blanks and tabs only", " \t  \t\n", " \t  \t\n"},
+	    {"last line without newline", "      X = 1", "      X = 1"},
+	    {"remark on the last line gets a newline", "      X = 1 {c", "      X = 1 \n"},
+	    {"CR LF kept by the cut", "      X = 1 { r\r\n", "      X = 1 \r\n"},
+	    {"lone CR is text", "      X = 1\r { r\n", "      X = 1\r \n"},
+	    {"brace in apostrophes", "      WRITE(*,*) '{'\n", "      WRITE(*,*) '{'\n"},
+	    {"brace in quotes, then remark", "      WRITE(*,*) \"{x}\" { remark\n",
+	     "      WRITE(*,*) \"{x}\" \n"},
+	    {"doubled apostrophe", "      C = 'it''s {' { r\n", "      C = 'it''s {' \n"},
+	    {"apostrophe inside quotes", "      C = \"it's {\" { r\n", "      C = \"it's {\" \n"},
+	    {"bang inside a constant", "      C = '!{' { r\n", "      C = '!{' \n"},
+	    {"brace behind a bang", "      X = 1 ! note {cut\n", "      X = 1 ! note \n"},
+	    {"quote behind a bang", "      X = 1 ! it's {cut\n", "      X = 1 ! it's \n"},
+	    {"unclosed constant", "      C = 'abc {\n", "      C = 'abc {\n"},
+	});
+}
+
+TEST(Driver, Pieces)
+{
+	std::string p139 = "      X = " + repeat('A', 129);
+	std::string brace139 = "      X = 1 {" + repeat('r', 126);
+	ASSERT_EQ(p139.size(), 139u);
+	ASSERT_EQ(brace139.size(), 139u);
+	check({
+	    {"long line unchanged", p139 + "BBBB\n", p139 + "BBBB\n"},
+	    {"second piece is a comment line", p139 + "*B\n", p139 + "CB\n"},
+	    {"139 and a newline with a remark", brace139 + "\n", "      X = 1 \n\n"},
+	    {"138 and a newline with a remark", brace139.substr(0, 138) + "\n", "      X = 1 \n"},
+	    {"each piece has its own cut", brace139 + "Y {z\n", "      X = 1 \nY \n"},
+	    {"a long comment line keeps its braces", "C" + brace139 + "\n",
+	     "C" + brace139 + "\n"},
+	});
+}
+
+TEST(Driver, ZeroAndHighBytes)
+{
+	check({
+	    {"zero ends a statement line", "      X = 1\0junk\n      Y = 2\n"s,
+	     "      X = 1      Y = 2\n"},
+	    {"zero ends a comment line", "C ab\0cd\nC x\n"s, "C abC x\n"},
+	    {"star comment with zero", "*ab\0cd\n"s, "Cab"},
+	    {"zero first writes nothing", "\0abc\n      X\n"s, "      X\n"},
+	    {"zero hides a brace", "      X = 1\0{\n"s, "      X = 1"},
+	    {"high byte is significant", "\xe9" "DO I = 1, N\n", "\xe9" "DO I = 1, N\n"},
+	    {"no-break space is no blank", "\xa0     DO I = 1, N\n", "\xa0     DO I = 1, N\n"},
+	});
+}
+
+TEST(Labels, ChosenAroundThoseInUse)
+{
+	const std::string loop = "      DO I = 1, N\n      END DO\n";
+	check({
+	    {"1 and 2 in use", "    1 CONTINUE\n    2 CONTINUE\n" + loop,
+	     "    1 CONTINUE\n    2 CONTINUE\n      DO 3 I = 1, N\n    3 CONTINUE\n"},
+	    {"a label further down counts", loop + "    1 CONTINUE\n",
+	     "      DO 2 I = 1, N\n    2 CONTINUE\n    1 CONTINUE\n"},
+	    {"1, 2 and 4 in use", "    1 X\n    2 X\n    4 X\n" + loop + loop,
+	     "    1 X\n    2 X\n    4 X\n      DO 3 I = 1, N\n    3 CONTINUE\n"
+	     "      DO 5 I = 1, N\n    5 CONTINUE\n"},
+	    {"leading zeros", "00001 X\n" + loop, "00001 X\n      DO 2 I = 1, N\n    2 CONTINUE\n"},
+	    {"plus sign", " +1   X\n" + loop, " +1   X\n      DO 2 I = 1, N\n    2 CONTINUE\n"},
+	    {"minus sign", "  -1  X\n" + loop, "  -1  X\n      DO 1 I = 1, N\n    1 CONTINUE\n"},
+	    {"tab before the digits", "\t1 X\n" + loop, "\t1 X\n      DO 2 I = 1, N\n    2 CONTINUE\n"},
+	    {"two-character line", "1\n" + loop, "1\n      DO 2 I = 1, N\n    2 CONTINUE\n"},
+	    {"continuation mark", "     1X = 2\n" + loop,
+	     "     1X = 2\n      DO 1 I = 1, N\n    1 CONTINUE\n"},
+	    {"comment line", "C   1\n" + loop, "C   1\n      DO 1 I = 1, N\n    1 CONTINUE\n"},
+	    {"number outside the field", "      X = 1\n" + loop,
+	     "      X = 1\n      DO 1 I = 1, N\n    1 CONTINUE\n"},
+	    {"labelled loop before", "      DO 1 I = 1, N\n    1 CONTINUE\n" + loop,
+	     "      DO 1 I = 1, N\n    1 CONTINUE\n      DO 2 I = 1, N\n    2 CONTINUE\n"},
+	    {"used in another routine", "      SUBROUTINE A\n    1 X\n      END\n"
+					"      SUBROUTINE B\n" + loop + "      END\n",
+	     "      SUBROUTINE A\n    1 X\n      END\n      SUBROUTINE B\n"
+	     "      DO 2 I = 1, N\n    2 CONTINUE\n      END\n"},
+	});
+}
+
+TEST(Labels, Exhausted)
+{
+	std::string all;
+	for (int n = 1; n <= 9999; n++) {
+		char line[16];
+		std::snprintf(line, sizeof line, "%5d X\n", n);
+		all += line;
+	}
+	check({
+	    {"no number left", all + "      DO I = 1, N\n      END DO\n      DO J = 1, N\n      END DO\n",
+	     all + "      DO 0 I = 1, N\n    0 CONTINUE\n      DO 0 J = 1, N\n    0 CONTINUE\n",
+	     "Insufficient label numbers.\nInsufficient label numbers.\n"},
+	});
+}
+
+TEST(Loops, Conversion)
+{
+	check({
+	    {"one loop", "      DO I = 1, N\n      END DO\n",
+	     "      DO 1 I = 1, N\n    1 CONTINUE\n"},
+	    {"next loop gets 2", "      DO I = 1, N\n      END DO\n      DO J = 1, N\n      END DO\n",
+	     "      DO 1 I = 1, N\n    1 CONTINUE\n      DO 2 J = 1, N\n    2 CONTINUE\n"},
+	    {"nested", "      DO I = 1, N\n      DO J = 1, N\n      END DO\n      END DO\n",
+	     "      DO 1 I = 1, N\n      DO 2 J = 1, N\n    2 CONTINUE\n    1 CONTINUE\n"},
+	    {"lower case", "      do i = 1, n\n      enddo\n", "      do 1 i = 1, n\n    1 CONTINUE\n"},
+	    {"mixed case", "      Do i = 1, n\n      EndDo\n", "      Do 1 i = 1, n\n    1 CONTINUE\n"},
+	    {"indented END DO", "      DO I = 1, N\n        END DO\n",
+	     "      DO 1 I = 1, N\n    1   CONTINUE\n"},
+	    {"TAB format", "\tDO I=1,5\n\tEND DO\n", "\tDO 1 I=1,5\n    1 CONTINUE\n"},
+	    {"remarks", "      DO I = 1, N { all i\n      END DO { loop over i\n",
+	     "      DO 1 I = 1, N \n    1 CONTINUE \n"},
+	    {"CR LF", "      DO I=1,2\r\n      END DO\r\n", "      DO 1 I=1,2\r\n    1 CONTINUE\r\n"},
+	    {"DO WHILE", "      DO WHILE (K .GT. 0)\n      END DO\n",
+	     "      DO 1 WHILE (K .GT. 0)\n    1 CONTINUE\n"},
+	    {"tail of END DO", "      DO I=1,2\n      ENDDOX = 1\n", "      DO 1 I=1,2\n    1 CONTINUEX = 1\n"},
+	    {"zeros are no label", "      DO 00 I=1,N\n      END DO\n",
+	     "      DO 1 00 I=1,N\n    1 CONTINUE\n"},
+	    {"no newline at the end", "      DO I=1,2\n      END DO", "      DO 1 I=1,2\n    1 CONTINUE"},
+	    {"brace in a constant on a DO", "      DO I = 1, N ! '{'\n      END DO\n",
+	     "      DO 1 I = 1, N ! '\n    1 CONTINUE\n"},
+	});
+}
+
+TEST(Loops, LeftAlone)
+{
+	check({
+	    {"labelled DO", "      DO 10 I = 1, N\n   10 CONTINUE\n",
+	     "      DO 10 I = 1, N\n   10 CONTINUE\n"},
+	    {"labelled DO, two blanks", "      DO  10 I = 1, N\n   10 CONTINUE\n",
+	     "      DO  10 I = 1, N\n   10 CONTINUE\n"},
+	    {"long label with zeros", "      DO 000000000000000000000010 I = 1, N\n   10 CONTINUE\n",
+	     "      DO 000000000000000000000010 I = 1, N\n   10 CONTINUE\n"},
+	    {"DOUBLE", "      DOUBLE PRECISION X\n", "      DOUBLE PRECISION X\n"},
+	    {"END  DO", "      END  DO\n", "      END  DO\n"},
+	    {"END IF", "      END IF\n", "      END IF\n"},
+	    {"END", "      END\n", "      END\n"},
+	    {"END DO with a TAB", "      END\tDO\n", "      END\tDO\n"},
+	    {"labelled lines", "   10 DO I = 1, N\n  100 END DO\n", "   10 DO I = 1, N\n  100 END DO\n"},
+	    {"labelled END DO with nothing open", "   20 END DO\n", "   20 END DO\n"},
+	});
+}
+
+TEST(Loops, Routines)
+{
+	const std::string loop = "      DO I=1,2\n      END DO\n";
+	const std::string one = "      DO 1 I=1,2\n    1 CONTINUE\n";
+	const std::string two = "      DO 2 I=1,2\n    2 CONTINUE\n";
+	check({
+	    {"B starts from 1 again", "      SUBROUTINE A\n" + loop + loop + "      END\n      SUBROUTINE B\n" + loop,
+	     "      SUBROUTINE A\n" + one + two + "      END\n      SUBROUTINE B\n" + one},
+	    {"FUNCTION", loop + "      FUNCTION F(X)\n" + loop, one + "      FUNCTION F(X)\n" + one},
+	    {"lower case", loop + "      subroutine s\n" + loop, one + "      subroutine s\n" + one},
+	    {"SUBROUTINES is taken for a routine", loop + "      SUBROUTINES = 3\n" + loop,
+	     one + "      SUBROUTINES = 3\n" + one},
+	    {"typed FUNCTION goes on counting", loop + "      INTEGER FUNCTION F(X)\n" + loop,
+	     one + "      INTEGER FUNCTION F(X)\n" + two},
+	    {"open loop carried into the next routine",
+	     "      SUBROUTINE A\n      DO I=1,2\n      SUBROUTINE B\n" + loop + "      END DO\n",
+	     "      SUBROUTINE A\n      DO 1 I=1,2\n      SUBROUTINE B\n" + one + "    1 CONTINUE\n"},
+	});
+}
+
+TEST(Loops, EveryLoopMatched)
+{
+	check({
+	    {"bare DO around a converted loop",
+	     "      DO\n      DO I = 1, N\n      END DO\n      IF (X) EXIT\n      END DO\n",
+	     "      DO\n      DO 1 I = 1, N\n    1 CONTINUE\n      IF (X) EXIT\n      END DO\n"},
+	    {"bare DO inside a converted loop", "      DO I=1,N\n      DO\n      END DO\n      END DO\n",
+	     "      DO 1 I=1,N\n      DO\n      END DO\n    1 CONTINUE\n"},
+	    {"bare DO with a remark", "      DO I=1,N\n      DO ! ever\n      END DO\n      END DO\n",
+	     "      DO 1 I=1,N\n      DO 2 ! ever\n    2 CONTINUE\n    1 CONTINUE\n"},
+	    {"bare DO, bang", "      DO I=1,N\n      DO! ever\n      END DO\n      END DO\n",
+	     "      DO 1 I=1,N\n      DO! ever\n      END DO\n    1 CONTINUE\n"},
+	    {"bare DO, brace", "      DO I=1,N\n      DO{ ever\n      END DO\n      END DO\n",
+	     "      DO 1 I=1,N\n      DO\n      END DO\n    1 CONTINUE\n"},
+	    {"DO and a TAB", "      DO I=1,N\n      DO\tJ=1,N\n      END DO\n      END DO\n",
+	     "      DO 1 I=1,N\n      DO\tJ=1,N\n      END DO\n    1 CONTINUE\n"},
+	    {"labelled block DO", "      DO I=1,N\n   90 DO J=1,N\n      END DO\n      END DO\n",
+	     "      DO 1 I=1,N\n   90 DO J=1,N\n      END DO\n    1 CONTINUE\n"},
+	    {"named construct inside", "      DO I=1,N\n      loop1: do j=1,n\n      enddo loop1\n      END DO\n",
+	     "      DO 1 I=1,N\n      loop1: do j=1,n\n      enddo loop1\n    1 CONTINUE\n"},
+	    {"named construct outside", "      outer : DO I=1,N\n      DO J=1,N\n      END DO\n      END DO outer\n",
+	     "      outer : DO I=1,N\n      DO 1 J=1,N\n    1 CONTINUE\n      END DO outer\n"},
+	    {"a construct named DO", "      do : do i=1,n\n      END DO\n", "      do : do i=1,n\n      END DO\n"},
+	    {"labelled loop ended by END DO", "      DO 10 I=1,N\n      DO J=1,N\n      END DO\n   10 END DO\n",
+	     "      DO 10 I=1,N\n      DO 1 J=1,N\n    1 CONTINUE\n   10 END DO\n"},
+	    {"labelled loop inside", "      DO I=1,N\n      DO 10 J=1,N\n   10 CONTINUE\n      END DO\n",
+	     "      DO 1 I=1,N\n      DO 10 J=1,N\n   10 CONTINUE\n    1 CONTINUE\n"},
+	    {"labelled loop after a TAB", "      DO I=1,N\n      DO\t10 J=1,N\n   10 CONTINUE\n      END DO\n",
+	     "      DO 1 I=1,N\n      DO\t10 J=1,N\n   10 CONTINUE\n    1 CONTINUE\n"},
+	    {"labelled loop with a comma", "      DO I=1,N\n      DO 10, J=1,N\n   10 CONTINUE\n      END DO\n",
+	     "      DO 1 I=1,N\n      DO 10, J=1,N\n   10 CONTINUE\n    1 CONTINUE\n"},
+	    {"shared terminal statement",
+	     "      DO I=1,N\n      DO 10 J=1,N\n      DO 10 K=1,N\n   10 X = 1\n      END DO\n",
+	     "      DO 1 I=1,N\n      DO 10 J=1,N\n      DO 10 K=1,N\n   10 X = 1\n    1 CONTINUE\n"},
+	    {"TAB-format terminal", "      DO I=1,N\n      DO 10 J=1,N\n10\tCONTINUE\n      END DO\n",
+	     "      DO 1 I=1,N\n      DO 10 J=1,N\n10\tCONTINUE\n    1 CONTINUE\n"},
+	    {"other label leaves the loop open",
+	     "      DO 10 I=1,N\n      DO J=1,N\n   20 X = 1\n      END DO\n   10 CONTINUE\n",
+	     "      DO 10 I=1,N\n      DO 1 J=1,N\n   20 X = 1\n    1 CONTINUE\n   10 CONTINUE\n"},
+	    {"TAB then digit is no label",
+	     "      DO I=1,N\n      DO 1 J=1,N\n      X = 1 +\n\t1 2\n    1 END DO\n      END DO\n",
+	     "      DO 2 I=1,N\n      DO 1 J=1,N\n      X = 1 +\n\t1 2\n    1 END DO\n    2 CONTINUE\n"},
+	    {"huge label pushes nothing", "      DO I=1,N\n      DO 123456 J=1,N\n      END DO\n",
+	     "      DO 1 I=1,N\n      DO 123456 J=1,N\n    1 CONTINUE\n"},
+	});
+}
+
+TEST(Loops, LabelledEndDo)
+{
+	check({
+	    {"keeps its label, then ends the loop", "      DO I=1,N\n      IF (X) GO TO 20\n   20 END DO\n",
+	     "      DO 1 I=1,N\n      IF (X) GO TO 20\n   20 CONTINUE\n    1 CONTINUE\n"},
+	    {"ENDDO with a remark", "      DO I=1,N\n   20 ENDDO { r\n",
+	     "      DO 1 I=1,N\n   20 CONTINUE \n    1 CONTINUE\n"},
+	    {"CR LF", "      DO I=1,N\r\n   20 END DO\r\n",
+	     "      DO 1 I=1,N\r\n   20 CONTINUE\r\n    1 CONTINUE\r\n"},
+	    {"no newline at the end", "      DO I=1,N\n   20 END DO",
+	     "      DO 1 I=1,N\n   20 CONTINUE\n    1 CONTINUE\n"},
+	    {"TAB format", "\tDO I=1,N\n20\tEND DO\n", "\tDO 1 I=1,N\n20\tCONTINUE\n    1 CONTINUE\n"},
+	    {"tail kept", "      DO I=1,N\n   20 END DO ! done\n",
+	     "      DO 1 I=1,N\n   20 CONTINUE ! done\n    1 CONTINUE\n"},
+	});
+}
+
+TEST(Loops, ColumnSix)
+{
+	const std::string open = "      DO I=1,N\n";
+	const std::string head = "      DO 1 I=1,N\n";
+	check({
+	    {"TAB", open + "\tEND DO\n", head + "    1 CONTINUE\n"},
+	    {"two TABs", open + "\t\tEND DO\n", head + "    1 CONTINUE\n"},
+	    {"keyword in the label field", open + "  END DO\n", head + "    1 CONTINUE\n"},
+	    {"keyword in column 6", open + "     ENDDO\n", head + "    1 CONTINUE\n"},
+	    {"keyword in column 7", open + "      ENDDO\n", head + "    1 CONTINUE\n"},
+	    {"TAB in column 6", open + "     \tEND DO\n", head + "    1\tCONTINUE\n"},
+	});
+}
+
+TEST(Loops, Column72)
+{
+	std::string do72 = line_of("      DO I = 1, ", 72);
+	std::string do70 = line_of("      DO I = 1, ", 70);
+	std::string do80 = line_of("      DO I = 1, ", 80);
+	std::string tab72 = line_of("\tDO I = 1, ", 66);
+	std::string end72 = line_of("      END DO", 70, ' ') ;
+	end72 = end72.substr(0, 70) + "!x\n";
+	std::string lend72 = "   20 END DO" + repeat(' ', 58) + "!x\n";
+	auto grown = [](const std::string &l, std::size_t at, const char *what) {
+		return l.substr(0, at) + what + l.substr(at);
+	};
+	check({
+	    {"DO pushed past 72", do72 + "      END DO\n", grown(do72, 9, "1 ") + "    1 CONTINUE\n",
+	     "Line 1 extends past column 72\n"},
+	    {"DO ending in 72", do70 + "      END DO\n", grown(do70, 9, "1 ") + "    1 CONTINUE\n"},
+	    {"already past 72", do80 + "      END DO\n", grown(do80, 9, "1 ") + "    1 CONTINUE\n"},
+	    {"TAB line", tab72 + "\tEND DO\n", grown(tab72, 4, "1 ") + "    1 CONTINUE\n",
+	     "Line 1 extends past column 72\n"},
+	    {"END DO pushed past 72", "      DO I=1,N\n" + end72,
+	     "      DO 1 I=1,N\n    1 CONTINUE" + repeat(' ', 58) + "!x\n", "Line 2 extends past column 72\n"},
+	    {"labelled END DO pushed past 72", "      DO I=1,N\n" + lend72,
+	     "      DO 1 I=1,N\n   20 CONTINUE" + repeat(' ', 58) + "!x\n    1 CONTINUE\n",
+	     "Line 2 extends past column 72\n"},
+	    {"trailing blanks do not count", line_of("      DO I = 1, N", 72, ' ') + "      END DO\n",
+	     grown(line_of("      DO I = 1, N", 72, ' '), 9, "1 ") + "    1 CONTINUE\n"},
+	    {"line numbers count newlines, not pieces",
+	     repeat('X', 200) + "\n" + do72 + "      END DO\n",
+	     repeat('X', 200) + "\n" + grown(do72, 9, "1 ") + "    1 CONTINUE\n",
+	     "Line 2 extends past column 72\n"},
+	});
+}
+
+TEST(Loops, Unmatched)
+{
+	check({
+	    {"END DO with nothing open", "      END DO\n", "      CONTINUE\n", "Unmatched END DO at line 1\n"},
+	    {"TAB ENDDO", "\tENDDO\n", "      CONTINUE\n", "Unmatched END DO at line 1\n"},
+	    {"one END DO too many", "      DO I=1,2\n      END DO\n      END DO\n",
+	     "      DO 1 I=1,2\n    1 CONTINUE\n      CONTINUE\n", "Unmatched END DO at line 3\n"},
+	    {"stack stays empty", "      END DO\n      DO I=1,2\n      END DO\n",
+	     "      CONTINUE\n      DO 1 I=1,2\n    1 CONTINUE\n", "Unmatched END DO at line 1\n"},
+	});
+}
+
+TEST(Loops, TooManyOpen)
+{
+	std::string in, out;
+	for (int n = 1; n <= 10000; n++)
+		in += "      DO I = 1, N\n";
+	for (int n = 1; n <= 9999; n++)
+		out += "      DO " + std::to_string(n) + " I = 1, N\n";
+	out += "      DO 0 I = 1, N\n";
+	std::string more = "      DO J = 1, N\n      DO 10 K = 1, N\n      DO\n";
+	std::string ends;
+	for (int n = 0; n < 10002; n++)
+		ends += "      END DO\n";
+	std::string out_ends = "      END DO\n      END DO\n    0 CONTINUE\n";
+	for (int n = 9999; n >= 1; n--) {
+		char line[24];
+		std::snprintf(line, sizeof line, "%5d CONTINUE\n", n);
+		out_ends += line;
+	}
+	check({
+	    {"the 10001st loop stays a block loop", in + more + ends, out + more + out_ends,
+	     "Insufficient label numbers.\n"
+	     "Too many nested loops at line 10001\n"
+	     "Too many nested loops at line 10002\n"
+	     "Too many nested loops at line 10003\n"},
+	});
+}

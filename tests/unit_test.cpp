@@ -1,0 +1,222 @@
+// The character rules, the label table and the keyword tests, called
+// directly.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "labels.h"
+#include "loops.h"
+#include "looplab.h"
+
+using namespace looplab;
+
+namespace {
+
+// Puts text into the line buffer as pass 2 would.
+void load(const std::string &text)
+{
+	std::memcpy(buf.data(), text.data(), text.size());
+	buf[text.size()] = 0;
+	len = int16_t(text.size());
+}
+
+// Runs pass 1 over text.
+void take_stock(const std::string &text)
+{
+	Input in = memory_input(text.data(), text.size());
+	pick_labels(in);
+}
+
+// Captures the messages of one call.
+struct Said {
+	char *text = nullptr;
+	std::size_t size = 0;
+	std::FILE *was = msg_out;
+	Said() { msg_out = open_memstream(&text, &size); }
+	std::string get()
+	{
+		std::fflush(msg_out);
+		return std::string(text, size);
+	}
+	~Said()
+	{
+		std::fclose(msg_out);
+		std::free(text);
+		msg_out = was;
+	}
+};
+
+} // namespace
+
+TEST(CharacterRules, BlanksAreExactlySix)
+{
+	for (int c = -128; c < 128; c++) {
+		bool want = c == 9 || c == 10 || c == 11 || c == 12 || c == 13 || c == 32;
+		EXPECT_EQ(is_blank(char(c)), want) << c;
+	}
+}
+
+TEST(CharacterRules, UppercaseFoldsOnlyAtoZ)
+{
+	for (int c = -128; c < 128; c++) {
+		char want = c >= 'a' && c <= 'z' ? char(c - 32) : char(c);
+		EXPECT_EQ(uppercase(char(c)), want) << c;
+	}
+}
+
+TEST(LabelField, Values)
+{
+	struct {
+		const char *field;
+		long value;
+	} cases[] = {
+	    {"  100 X\n", 100}, {"100   X\n", 100}, {"9999  X\n", 9999}, {"10000 X\n", 10000},
+	    {"99999X\n", 99999}, {"00100 X\n", 100}, {"  -5  X\n", -5}, {" +12  X\n", 12},
+	    {"12\n", 12},         {"     12345\n", 0}, {"C   1\n", 0},     {"\t 7\n", 7},
+	    {"1 2  X\n", 1},      {"   \v9\n", 0},     {"", 0},            {"+-1\n", 0},
+	};
+	for (const auto &c : cases)
+		EXPECT_EQ(label_value(c.field, int(std::strlen(c.field))), c.value) << c.field;
+	// A zero byte ends the field.
+	EXPECT_EQ(label_value("12\0" "34", 2), 12);
+}
+
+TEST(LabelTable, WhatPassOneMarks)
+{
+	take_stock("  100 X\n100   X\n9999  X\n10000 X\n  -5  X\n +12  X\n12\n     9876\nC 33\n"
+		   "\0" "44\n" "*55\n");
+	for (int n : {100, 9999, 12})
+		EXPECT_EQ(used[n], 2) << n;
+	for (int n : {5, 9876, 1000, 33, 44, 55, 1})
+		EXPECT_EQ(used[n], 1) << n;
+}
+
+TEST(LabelTable, LongLinePiecesHaveFieldsOfTheirOwn)
+{
+	std::string line = "      X = " + std::string(129, 'A') + "  321 Y\n";
+	take_stock(line);
+	EXPECT_EQ(used[321], 2);
+}
+
+TEST(LabelTable, EmptyInputLeavesAllFree)
+{
+	take_stock("");
+	for (int n = 1; n <= max_label; n++)
+		ASSERT_EQ(used[n], 1) << n;
+	Said said;
+	EXPECT_EQ(new_label(0), 1);
+	EXPECT_EQ(said.get(), "");
+}
+
+TEST(NewLabel, SkipsTakenNumbers)
+{
+	take_stock("    1 X\n    2 X\n    4 X\n");
+	Said said;
+	EXPECT_EQ(new_label(0), 3);
+	EXPECT_EQ(new_label(3), 5);
+	EXPECT_EQ(new_label(5), 6);
+	EXPECT_EQ(said.get(), "");
+}
+
+TEST(NewLabel, Exhausted)
+{
+	take_stock(" 9998 X\n 9999 X\n");
+	Said said;
+	EXPECT_EQ(new_label(9996), 9997);
+	EXPECT_EQ(new_label(9997), 0);
+	EXPECT_EQ(new_label(9999), 0);
+	EXPECT_EQ(said.get(), "Insufficient label numbers.\nInsufficient label numbers.\n");
+	EXPECT_EQ(new_label(0), 1);
+}
+
+TEST(NewLabel, SameAsAWalkOverTheTable)
+{
+	// Every other number and a solid block taken.
+	std::string src;
+	for (int n = 1; n <= max_label; n++)
+		if (n % 2 == 0 || (n > 5000 && n < 6000) || n > 9990) {
+			char line[16];
+			std::snprintf(line, sizeof line, "%5d X\n", n);
+			src += line;
+		}
+	take_stock(src);
+	Said said;
+	for (int old = 0; old <= max_label; old++) {
+		int walk = old + 1;
+		while (walk <= max_label && used[walk] == 2)
+			walk++;
+		ASSERT_EQ(new_label(int16_t(old)), walk <= max_label ? walk : 0) << old;
+	}
+}
+
+TEST(Keywords, Tests)
+{
+	struct {
+		const char *line;
+		int routine, end;
+	} cases[] = {
+	    {"SUBROUTINE A", 1, 0}, {"subroutine a", 1, 0}, {"SubRoutine", 1, 0},
+	    {"SUBROUTINES = 3", 1, 0}, {"SUBROUTIN", 0, 0}, {"FUNCTION F(X)", 1, 0},
+	    {"function", 1, 0}, {"FUNCTIO", 0, 0}, {"END DO", 0, 6},
+	    {"end do", 0, 6}, {"ENDDO", 0, 5}, {"enddo", 0, 5},
+	    {"END  DO", 0, 0}, {"END\tDO", 0, 0}, {"ENDDOX = 1", 0, 5},
+	    {"END", 0, 0}, {"END IF", 0, 0}, {"E", 0, 0},
+	};
+	for (const auto &c : cases) {
+		load(c.line);
+		EXPECT_EQ(new_routine(0), c.routine) << c.line;
+		EXPECT_EQ(found_end(0), c.end) << c.line;
+	}
+}
+
+TEST(Keywords, NextIsNum)
+{
+	struct {
+		const char *text;
+		long value;
+	} cases[] = {
+	    {"10 I", 10},   {"  \t 10", 10}, {"+7", 7},      {"-7", -7},     {"I = 1", 0},
+	    {"0 I", 0},     {"000", 0},      {"0010", 10},   {"", 0},        {"\v5", 0},
+	    {"99999", 99999}, {"100000", 100000}, {"123456789012345678901234567890", 100000},
+	    {"00000000000000000000000000000000000001", 1},
+	};
+	for (const auto &c : cases) {
+		load(c.text);
+		EXPECT_EQ(next_is_num(0), c.value) << c.text;
+	}
+}
+
+TEST(BraceCut, Positions)
+{
+	struct {
+		const char *line;
+		int from, cut;
+	} cases[] = {
+	    {"X = 1 { r\n", 0, 6},    {"X = 1\n", 0, 6},        {"'{' {\n", 0, 4},
+	    {"\"{\" {\n", 0, 4},      {"'a''{' {\n", 0, 7},     {"! ' {\n", 0, 4},
+	    {"'!{' {\n", 0, 5},       {"'abc {\n", 0, 7},       {"a'b { c\n", 4, 4},
+	    {"{", 0, 0},
+	};
+	for (const auto &c : cases) {
+		load(c.line);
+		EXPECT_EQ(brace_cut(c.from), c.cut) << c.line;
+	}
+}
+
+TEST(Passes, InMemoryMatchesTheRules)
+{
+	std::string in = "*c\n      DO I = 1, N { x\n      END DO\n";
+	std::string out;
+	start_output(
+	    [](void *ctx, const char *p, std::size_t n) {
+		    static_cast<std::string *>(ctx)->append(p, n);
+		    return true;
+	    },
+	    &out);
+	Input src = memory_input(in.data(), in.size());
+	EXPECT_TRUE(run_passes(src));
+	EXPECT_TRUE(finish_output());
+	EXPECT_EQ(out, "Cc\n      DO 1 I = 1, N \n    1 CONTINUE\n");
+}
