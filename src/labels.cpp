@@ -1,5 +1,7 @@
 #include "labels.h"
 
+#include <cstring>
+
 namespace looplab {
 
 std::array<int8_t, max_label + 1> used;
@@ -44,9 +46,12 @@ void pick_labels(Input &fp)
 		used[n] = is_free;
 	Piece piece;
 	while (read_piece(fp, piece)) {
-		// Most lines start with a letter or six blanks: settle them early.
+		// Most lines start with a letter or with five blanks: settle
+		// them early.
 		char c = piece.text[0];
 		if (!is_digit(c) && c != ' ' && c != '\t' && c != '+' && c != '-')
+			continue;
+		if (piece.len >= 5 && std::memcmp(piece.text, "     ", 5) == 0)
 			continue;
 		long v = label_value(piece.text, piece.len);
 		if (v >= 1 && v <= max_label)

@@ -5,9 +5,14 @@
 // converts. Both read it in pieces of at most 139 characters that stop after
 // a newline, and every piece counts as a line of its own.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -112,7 +117,8 @@ void fill(Input &in)
 	in.data = inbuf.data();
 	in.pos = 0;
 	in.end = rest;
-	in.next_zero = in.next_brace = in.next_colon = -1;
+	in.zero = in.brace = in.colon = Ahead{};
+	in.nl_base = SIZE_MAX;
 	while (in.end < input_capacity && !in.at_eof) {
 		ssize_t r = ::read(in.fd, inbuf.data() + in.end, input_capacity - in.end);
 		if (r > 0)
@@ -124,21 +130,42 @@ void fill(Input &in)
 	}
 }
 
-// Position of the next c at or after from, searching once for all the
-// pieces up to it.
-std::size_t next_of(Input &in, std::ptrdiff_t &cache, char c, std::size_t from)
+// Whether the piece holds c.
+bool holds(Input &in, Ahead &a, char c, const Piece &pc)
 {
-	if (cache < std::ptrdiff_t(from)) {
-		const void *q = std::memchr(in.data + from, c, in.end - from);
-		cache = q ? static_cast<const char *>(q) - in.data : std::ptrdiff_t(in.end);
+	std::size_t at = std::size_t(pc.text - in.data);
+	return first_in(in, a, c, at, at + std::size_t(pc.raw)) < at + std::size_t(pc.raw);
+}
+
+// One bit for each newline among the 64 bytes at p (fewer when n is less).
+uint64_t newline_bits(const char *p, std::size_t n)
+{
+	alignas(16) char tail[64];
+	if (n < 64) {
+		std::memset(tail, 0, sizeof tail);
+		std::memcpy(tail, p, n);
+		p = tail;
 	}
-	return std::size_t(cache);
+#if defined(__SSE2__)
+	const __m128i nl = _mm_set1_epi8('\n');
+	uint64_t bits = 0;
+	for (int k = 0; k < 4; k++) {
+		__m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
+		bits |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, nl)))) << (16 * k);
+	}
+	return bits;
+#else
+	uint64_t bits = 0;
+	for (int k = 0; k < 64; k++)
+		bits |= uint64_t(p[k] == '\n') << k;
+	return bits;
+#endif
 }
 
 void rewind(Input &in)
 {
 	in.pos = 0;
-	in.next_zero = in.next_brace = in.next_colon = -1;
+	in.nl_base = SIZE_MAX;
 	if (in.fd < 0)
 		return;
 	in.end = 0;
@@ -147,12 +174,44 @@ void rewind(Input &in)
 		in.failed = in.at_eof = true;
 }
 
+// The plain copy of a whole piece: unchanged when it holds no remark.
+void plain_copy(Input &in, const Piece &pc)
+{
+	int cut = holds(in, in.brace, '{', pc) ? brace_cut_in(pc.text, pc.raw, 0) : pc.raw;
+	put_span(pc.text, std::size_t(cut));
+	if (cut < pc.raw)
+		put_text(line_end_of(pc.text, pc.raw));
+}
+
 bool is_letter(char c) { return uppercase(c) >= 'A' && uppercase(c) <= 'Z'; }
 
+// The first position of p[0..n) that holds no blank, or n. Runs of spaces
+// are stepped over eight at a time.
+int skip_blanks(const char *p, int n)
+{
+	int i = 0;
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+	constexpr uint64_t spaces = 0x2020202020202020ULL;
+	while (i + 8 <= n) {
+		uint64_t w;
+		std::memcpy(&w, p + i, 8);
+		if (uint64_t x = w ^ spaces) {
+			i += __builtin_ctzll(x) >> 3;
+			break;
+		}
+		i += 8;
+	}
+#endif
+	while (i < n && is_blank(p[i]))
+		i++;
+	return i;
+}
+
 // Whether the loop conversion could do anything with a statement piece of
-// raw characters, holding no zero byte and no brace, whose first significant
-// position is i. Only the first two significant characters and the presence
-// of a colon (for construct names) are looked at.
+// raw characters, holding no zero byte, whose first significant position
+// is i: whether it may be a routine start, a DO or END DO, a line with a
+// statement label or one with a construct name. When this says no, the
+// conversion would copy the line unchanged and keep its state.
 bool may_convert(Input &in, const Piece &pc, int i)
 {
 	const char *p = pc.text;
@@ -161,14 +220,25 @@ bool may_convert(Input &in, const Piece &pc, int i)
 	char c = uppercase(p[i]);
 	if (is_digit(c))
 		return i <= 4;
-	if (i + 1 >= pc.raw)
+	if (!is_letter(c))
+		return false;
+	if (holds(in, in.colon, ':', pc))
+		return true;
+	if (i + 5 > pc.raw)
 		return true;
 	char d = uppercase(p[i + 1]);
-	if ((c == 'D' && d == 'O') || (c == 'E' && d == 'N') ||
-	    ((c == 'S' || c == 'F') && d == 'U'))
-		return true;
-	std::size_t at = std::size_t(p - in.data);
-	return is_letter(c) && next_of(in, in.next_colon, ':', at) < at + std::size_t(pc.raw);
+	switch (c) {
+	case 'D':
+		return d == 'O' && (is_blank(p[i + 2]) || p[i + 2] == '!' || p[i + 2] == '{');
+	case 'E':
+		return d == 'N' && uppercase(p[i + 2]) == 'D' &&
+		       (uppercase(p[i + 3]) == 'D' || (p[i + 3] == ' ' && uppercase(p[i + 4]) == 'D'));
+	case 'S':
+	case 'F':
+		return d == 'U';
+	default:
+		return false;
+	}
 }
 
 // Pass 2 for one piece.
@@ -178,7 +248,7 @@ void convert_piece(Input &in, const Piece &pc)
 	bool whole = pc.len == pc.raw; // no zero byte cuts it short
 	if (whole) {
 		// Comment lines, and statement lines the conversion leaves alone,
-		// go out as they came without being copied into buf.
+		// go out from the input's bytes without a copy into buf.
 		if (p[0] == 'C' || p[0] == 'c') {
 			put_span(p, std::size_t(pc.raw));
 			return;
@@ -188,15 +258,9 @@ void convert_piece(Input &in, const Piece &pc)
 			put_span(p + 1, std::size_t(pc.raw - 1));
 			return;
 		}
-		std::size_t at = std::size_t(p - in.data);
-		if (next_of(in, in.next_brace, '{', at) >= at + std::size_t(pc.raw)) {
-			int i = 0;
-			while (i < pc.raw && is_blank(p[i]))
-				i++;
-			if (!may_convert(in, pc, i)) {
-				put_span(p, std::size_t(pc.raw));
-				return;
-			}
+		if (!may_convert(in, pc, skip_blanks(p, pc.raw))) {
+			plain_copy(in, pc);
+			return;
 		}
 	}
 
@@ -214,42 +278,58 @@ void convert_piece(Input &in, const Piece &pc)
 		i++;
 	if (convert_line(i))
 		return;
-	if (whole && brace_cut(0) == len)
-		put_span(p, std::size_t(pc.raw));
+	if (whole)
+		plain_copy(in, pc);
 	else
 		copy_to_brace(0);
 }
 
 } // namespace
 
-bool read_piece(Input &in, Piece &piece)
+std::size_t search_ahead(Input &in, Ahead &a, char c, std::size_t from, std::size_t upto)
 {
-	if (in.fd >= 0 && in.end - in.pos < std::size_t(max_piece) && !in.at_eof)
-		fill(in);
-	if (in.failed || in.pos >= in.end)
-		return false;
-	const char *p = in.data + in.pos;
-	std::size_t avail = in.end - in.pos;
-	if (avail > std::size_t(max_piece))
-		avail = max_piece;
-	const void *nl = std::memchr(p, '\n', avail);
-	std::size_t raw = nl ? std::size_t(static_cast<const char *>(nl) - p) + 1 : avail;
-	std::size_t zero = next_of(in, in.next_zero, 0, in.pos);
-	piece.text = p;
-	piece.raw = int(raw);
-	piece.len = int(zero < in.pos + raw ? zero - in.pos : raw);
-	in.pos += raw;
-	return true;
+	constexpr std::size_t window = 1 << 16;
+	if (from < a.from || from > a.at)
+		a = Ahead{from, from};
+	for (;;) {
+		if (a.at >= upto)
+			return upto;
+		if (a.at < in.end && in.data[a.at] == c)
+			return a.at;
+		std::size_t stop = std::min(in.end, std::max(upto, a.at + window));
+		const void *q = std::memchr(in.data + a.at, c, stop - a.at);
+		a.at = q ? std::size_t(static_cast<const char *>(q) - in.data) : stop;
+	}
 }
 
-int brace_cut(int k)
+std::size_t find_newline_slow(Input &in, std::size_t from, std::size_t limit)
 {
-	if (!std::memchr(&buf[k], '{', std::size_t(len - k)))
-		return len;
+	for (std::size_t base = from & ~std::size_t(63); base < limit; base += 64) {
+		if (base != in.nl_base) {
+			in.nl_base = base;
+			in.nl_bits = newline_bits(in.data + base, in.end - base);
+		}
+		uint64_t bits = in.nl_bits;
+		if (from > base)
+			bits &= ~uint64_t(0) << (from - base);
+		if (bits) {
+			std::size_t at = base + std::size_t(__builtin_ctzll(bits));
+			return at < limit ? at : limit;
+		}
+	}
+	return limit;
+}
+
+void refill(Input &in) { fill(in); }
+
+int brace_cut_in(const char *p, int n, int k)
+{
+	if (!std::memchr(p + k, '{', std::size_t(n - k)))
+		return n;
 	char quote = 0;
 	bool remark = false; // behind a "!" that stands outside a constant
-	for (int j = k; j < len; j++) {
-		char c = buf[j];
+	for (int j = k; j < n; j++) {
+		char c = p[j];
 		if (quote) {
 			if (c == quote)
 				quote = 0;
@@ -262,20 +342,24 @@ int brace_cut(int k)
 				remark = true;
 		}
 	}
-	return len;
+	return n;
 }
 
-const char *line_end()
+int brace_cut(int k) { return brace_cut_in(buf.data(), len, k); }
+
+const char *line_end_of(const char *p, int n)
 {
-	return len >= 2 && buf[len - 2] == '\r' && buf[len - 1] == '\n' ? "\r\n" : "\n";
+	return n >= 2 && p[n - 2] == '\r' && p[n - 1] == '\n' ? "\r\n" : "\n";
 }
+
+const char *line_end() { return line_end_of(buf.data(), len); }
 
 void copy_to_brace(int k)
 {
 	int cut = brace_cut(k);
 	put(&buf[k], std::size_t(cut - k));
 	if (cut < len)
-		put(line_end(), std::strlen(line_end()));
+		put_text(line_end());
 }
 
 void put(const char *p, std::size_t n)
@@ -289,11 +373,31 @@ void put(const char *p, std::size_t n)
 
 void put_char(char c) { put(&c, 1); }
 
+void put_text(const char *text) { put(text, std::strlen(text)); }
+
+int format_number(long n, int width, char *text)
+{
+	char digits[24];
+	int k = 0;
+	unsigned long u = n < 0 ? 0UL - static_cast<unsigned long>(n) : static_cast<unsigned long>(n);
+	do
+		digits[k++] = char('0' + u % 10);
+	while (u /= 10);
+	if (n < 0)
+		digits[k++] = '-';
+	int out = 0;
+	for (int pad = width - k; pad > 0; pad--)
+		text[out++] = ' ';
+	while (k > 0)
+		text[out++] = digits[--k];
+	text[out] = 0;
+	return out;
+}
+
 void put_number(long n, int width)
 {
-	char text[24];
-	int k = std::snprintf(text, sizeof text, "%*ld", width, n);
-	put(text, std::size_t(k));
+	char text[32];
+	put(text, std::size_t(format_number(n, width, text)));
 }
 
 void start_output(int fd)

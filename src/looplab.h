@@ -30,6 +30,13 @@ inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // Folds a to z into A to Z and leaves every other character alone.
 inline char uppercase(char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; }
 
+// A search for one character run ahead of the pieces, so that one search
+// serves many of them: no c stands in [from, at); at is either where c
+// stands or where the search stopped.
+struct Ahead {
+	std::size_t from = 0, at = 0;
+};
+
 // The input stream: an open file read through a fixed buffer, or bytes
 // already in memory.
 struct Input {
@@ -39,10 +46,12 @@ struct Input {
 	std::size_t end = 0;        // end of the bytes at hand
 	bool at_eof = false;        // nothing more to read behind end
 	bool failed = false;        // a read failed
-	// Positions of the next zero byte, brace and colon at or after pos, or
-	// end when there is none; -1 while not yet searched.
-	std::ptrdiff_t next_zero = -1, next_brace = -1, next_colon = -1;
+	Ahead zero, brace, colon;   // searches for these characters
+	// Newlines of the 64 bytes from nl_base, one bit each.
+	std::size_t nl_base = SIZE_MAX;
+	uint64_t nl_bits = 0;
 };
+
 
 // The piece that read_piece delivered last.
 struct Piece {
@@ -51,14 +60,57 @@ struct Piece {
 	int len;          // characters before the first zero byte
 };
 
+// The slow halves of the reading below.
+void refill(Input &in);
+std::size_t search_ahead(Input &in, Ahead &a, char c, std::size_t from, std::size_t upto);
+std::size_t find_newline_slow(Input &in, std::size_t from, std::size_t limit);
+
+// Position of the first c in [from, upto), or upto.
+inline std::size_t first_in(Input &in, Ahead &a, char c, std::size_t from, std::size_t upto)
+{
+	if (from >= a.from && upto <= a.at)
+		return upto;
+	return search_ahead(in, a, c, from, upto);
+}
+
+// Position of the first newline in [from, limit), or limit. Newlines are
+// found 64 bytes at a time, and one block's bits serve all its lines.
+inline std::size_t find_newline(Input &in, std::size_t from, std::size_t limit)
+{
+	std::size_t base = from & ~std::size_t(63);
+	if (base == in.nl_base) {
+		if (uint64_t bits = in.nl_bits & (~uint64_t(0) << (from - base))) {
+			std::size_t at = base + std::size_t(__builtin_ctzll(bits));
+			return at < limit ? at : limit;
+		}
+	}
+	return find_newline_slow(in, from, limit);
+}
+
 // Reads the next piece of at most max_piece characters, stopping after a
 // newline. Returns false at the end of the input or after a failed read.
-bool read_piece(Input &in, Piece &piece);
+inline bool read_piece(Input &in, Piece &piece)
+{
+	if (in.fd >= 0 && in.end - in.pos < std::size_t(max_piece) && !in.at_eof)
+		refill(in);
+	if (in.failed || in.pos >= in.end)
+		return false;
+	std::size_t limit = in.end - in.pos < std::size_t(max_piece) ? in.end : in.pos + max_piece;
+	std::size_t nl = find_newline(in, in.pos, limit);
+	std::size_t stop = nl < limit ? nl + 1 : limit;
+	piece.text = in.data + in.pos;
+	piece.raw = int(stop - in.pos);
+	piece.len = int(first_in(in, in.zero, 0, in.pos, stop) - in.pos);
+	in.pos = stop;
+	return true;
+}
 
 // Position of the "{" that starts the remark on the current statement line,
 // reading from position k, or len when it has none. A brace inside a
 // character constant is text; after a "!" outside one, quotes stop counting.
 int brace_cut(int k);
+// The same over the n bytes at p.
+int brace_cut_in(const char *p, int n, int k);
 
 // Writes buf from position k, replacing a remark and all behind it with the
 // line end.
@@ -66,6 +118,7 @@ void copy_to_brace(int k);
 
 // The line end of the current piece: CR LF when it ends with CR LF, else LF.
 const char *line_end();
+const char *line_end_of(const char *p, int n);
 
 // The output: a file, or a function that takes the bytes (tests, fuzzing).
 // A Sink returns false when it could not take them.
@@ -84,6 +137,9 @@ bool run_passes(Input &in);
 
 void put(const char *p, std::size_t n);
 void put_char(char c);
-void put_number(long n, int width); // "%*ld"
+void put_text(const char *text);
+void put_number(long n, int width); // as "%*ld"
+// Writes n as "%*ld" into text (room for 32), returns its length.
+int format_number(long n, int width, char *text);
 
 } // namespace looplab

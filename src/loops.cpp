@@ -54,40 +54,53 @@ int after_name(int s)
 	return j;
 }
 
-// Measures where the last non-blank character of an output line stands.
-// A TAB within the first six columns moves on to column 7.
+constexpr int last_column = 72;
+
+// Where the last non-blank character of an output line stands, the line
+// given as the parts it is written in. A TAB within the first six columns
+// moves on to column 7, so a line reaches at most 5 columns further than
+// it has characters.
 struct Ruler {
-	int col = 0, last = 0;
+	std::array<const char *, 4> part;
+	std::array<int, 4> size;
+	int parts = 0, chars = 0;
+
 	void feed(const char *p, int n)
 	{
-		for (int k = 0; k < n; k++) {
-			if (p[k] == '\t' && col < 6)
-				col = 6;
-			else
-				col++;
-			if (!is_blank(p[k]))
-				last = col;
-		}
+		part[parts] = p;
+		size[parts++] = n;
+		chars += n;
 	}
 	// The tail that copy_to_brace(k) writes.
 	void feed_tail(int k) { feed(&buf[k], brace_cut(k) - k); }
-};
 
-constexpr int last_column = 72;
+	bool past_last_column() const { return chars + 5 > last_column && last() > last_column; }
+
+	int last() const
+	{
+		int col = 0, at = 0;
+		for (int k = 0; k < parts; k++)
+			for (int j = 0; j < size[k]; j++) {
+				char c = part[k][j];
+				col = c == '\t' && col < 6 ? 6 : col + 1;
+				if (!is_blank(c))
+					at = col;
+			}
+		return at;
+	}
+};
 
 // Reports a rewritten line that reaches past column 72 when the line as it
 // stood did not.
-void check_width(int rewritten)
+void check_width(const Ruler &rewritten)
 {
-	if (rewritten <= last_column)
+	if (!rewritten.past_last_column())
 		return;
 	Ruler plain;
 	plain.feed_tail(0);
-	if (plain.last <= last_column)
+	if (plain.last() <= last_column)
 		std::fprintf(msg_out, "Line %ld extends past column 72\n", line_no);
 }
-
-int digits_of(long n, char *text) { return std::snprintf(text, 12, "%ld", n); }
 
 // The rewrite of an END DO whose keyword (fe characters) starts at i, with
 // field as columns 1 to 5.
@@ -108,7 +121,7 @@ void write_continue(const char *field, int i, int fe)
 	r.feed("CONTINUE", 8);
 	copy_to_brace(i + fe);
 	r.feed_tail(i + fe);
-	check_width(r.last);
+	check_width(r);
 }
 
 // A labelled END DO (keyword at s) that closes the converted loop n: the
@@ -127,9 +140,8 @@ void write_labelled_end(int s, int fe, int32_t n)
 		put_char('\n');
 	put_number(n, 5);
 	put(" CONTINUE", 9);
-	const char *end = line_end();
-	put(end, std::strlen(end));
-	check_width(r.last);
+	put_text(line_end());
+	check_width(r);
 }
 
 // An END DO line; s is where its statement starts, has_label whether it
@@ -155,8 +167,8 @@ bool end_do(int s, int fe, bool has_label)
 	if (has_label) {
 		write_labelled_end(s, fe, n);
 	} else {
-		char field[12];
-		std::snprintf(field, sizeof field, "%5d", int(n));
+		char field[32];
+		format_number(n, 5, field);
 		write_continue(field, s, fe);
 	}
 	return true;
@@ -187,13 +199,13 @@ void write_do(int i)
 	r.feed(&buf[0], i + 3);
 	label = new_label(label);
 	push(converted, label);
-	char text[12];
-	int n = digits_of(label, text);
+	char text[32];
+	int n = format_number(label, 0, text);
 	put(text, n);
 	r.feed(text, n);
 	copy_to_brace(i + 2);
 	r.feed_tail(i + 2);
-	check_width(r.last);
+	check_width(r);
 }
 
 } // namespace
