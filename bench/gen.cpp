@@ -51,6 +51,9 @@ const char *statements[] = {
     "     &         BETA*WORK(K)\n",
     "      S = S + W(J)*V(J)         { weighted\n",
     "C     KEEP THE RUNNING TOTAL IN S\n",
+    "C\n",
+    "C        UPDATE THE RESIDUAL AND CHECK FOR CONVERGENCE\n",
+    "      CALL DSCAL(N, ALPHA, WORK, 1)\n",
     "      IF (IERR .NE. 0) GO TO 900\n",
     "      WORK(2*N+1) = DBLE(M)\n",
 };
@@ -62,7 +65,13 @@ void routine(long r)
 {
 	line("C ----------------------------------------------------------\n");
 	line("C     ROUTINE " + num(r) + ": ONE OF MANY, CALLED FROM THE DRIVER\n");
+	line("C\n");
+	line("C     ON ENTRY, N IS THE ORDER OF THE MATRIX A AND W HOLDS\n");
+	line("C     THE WEIGHTS; ON EXIT, A IS UPDATED IN PLACE.\n");
 	line("*     ARGUMENTS ARE CHECKED BY THE CALLER\n");
+	line("C\n");
+	line("C     IERR IS SET TO A NONZERO VALUE WHEN THE ITERATION FAILS\n");
+	line("C ----------------------------------------------------------\n");
 	line(r % 3 == 0 ? "      FUNCTION F" + num(r) + "(N, A, W)\n"
 			: "      SUBROUTINE S" + num(r) + "(N, A, W, IERR)\n");
 	line("      INTEGER N, I, J, K, IERR\n");
@@ -71,7 +80,7 @@ void routine(long r)
 	line("      S = 0.0D0\n");
 	int blocks = 3 + int(next_random() % 4);
 	for (int b = 0; b < blocks; b++) {
-		int plain = 6 + int(next_random() % 10);
+		int plain = 10 + int(next_random() % 20);
 		for (int k = 0; k < plain; k++)
 			line(statements[next_random() % (sizeof statements / sizeof *statements)]);
 		switch (next_random() % 3) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -109,6 +110,11 @@ void put_span(const char *p, std::size_t n)
 
 // Moves what is left of the read buffer to its start and reads on until
 // it is full or the file ends.
+void set_fast_end(Input &in)
+{
+	in.fast_end = in.failed || in.end < std::size_t(max_piece) ? 0 : in.end - max_piece + 1;
+}
+
 void fill(Input &in)
 {
 	flush_span();
@@ -128,32 +134,26 @@ void fill(Input &in)
 		else if (errno != EINTR)
 			in.failed = in.at_eof = true;
 	}
+	set_fast_end(in);
 }
 
 // Whether the piece holds c.
-bool holds(Input &in, Ahead &a, char c, const Piece &pc)
+[[gnu::always_inline]] inline bool holds(Input &in, Ahead &a, char c, const Piece &pc)
 {
 	std::size_t at = std::size_t(pc.text - in.data);
 	return first_in(in, a, c, at, at + std::size_t(pc.raw)) < at + std::size_t(pc.raw);
 }
 
-// One bit for each newline among the 64 bytes at p (fewer when n is less).
-uint64_t newline_bits(const char *p, std::size_t n)
+// One bit for each newline among the 64 bytes at p.
+inline uint64_t newline_bits(const char *p)
 {
-	alignas(16) char tail[64];
-	if (n < 64) {
-		std::memset(tail, 0, sizeof tail);
-		std::memcpy(tail, p, n);
-		p = tail;
-	}
 #if defined(__SSE2__)
 	const __m128i nl = _mm_set1_epi8('\n');
-	uint64_t bits = 0;
-	for (int k = 0; k < 4; k++) {
+	auto bits16 = [&](int k) {
 		__m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
-		bits |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, nl)))) << (16 * k);
-	}
-	return bits;
+		return uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, nl))));
+	};
+	return bits16(0) | bits16(1) << 16 | bits16(2) << 32 | bits16(3) << 48;
 #else
 	uint64_t bits = 0;
 	for (int k = 0; k < 64; k++)
@@ -162,16 +162,26 @@ uint64_t newline_bits(const char *p, std::size_t n)
 #endif
 }
 
+// The same for the last n < 64 bytes of the input.
+[[gnu::noinline]] uint64_t newline_bits_tail(const char *p, std::size_t n)
+{
+	char tail[64] = {};
+	std::memcpy(tail, p, n);
+	return newline_bits(tail);
+}
+
 void rewind(Input &in)
 {
 	in.pos = 0;
 	in.nl_base = SIZE_MAX;
-	if (in.fd < 0)
-		return;
-	in.end = 0;
-	in.at_eof = false;
-	if (::lseek(in.fd, 0, SEEK_SET) != 0)
-		in.failed = in.at_eof = true;
+	in.zero = in.brace = in.colon = Ahead{};
+	if (in.fd >= 0) {
+		in.end = 0;
+		in.at_eof = false;
+		if (::lseek(in.fd, 0, SEEK_SET) != 0)
+			in.failed = in.at_eof = true;
+	}
+	set_fast_end(in);
 }
 
 // The plain copy of a whole piece: unchanged when it holds no remark.
@@ -182,8 +192,6 @@ void plain_copy(Input &in, const Piece &pc)
 	if (cut < pc.raw)
 		put_text(line_end_of(pc.text, pc.raw));
 }
-
-bool is_letter(char c) { return uppercase(c) >= 'A' && uppercase(c) <= 'Z'; }
 
 // The first position of p[0..n) that holds no blank, or n. Runs of spaces
 // are stepped over eight at a time.
@@ -207,37 +215,84 @@ int skip_blanks(const char *p, int n)
 	return i;
 }
 
+// What the first significant character of a statement line says about
+// it: nothing to do, a digit (a label when in columns 1 to 5), a letter,
+// or a letter that may begin DO, END DO, SUBROUTINE or FUNCTION.
+enum Lead : uint8_t { other, digit, letter, keyword };
+
+constexpr std::array<Lead, 256> make_leads()
+{
+	std::array<Lead, 256> t{};
+	for (int c = '0'; c <= '9'; c++)
+		t[c] = digit;
+	for (int c = 'A'; c <= 'Z'; c++)
+		t[c] = t[c + 32] = letter;
+	for (int c : {'D', 'E', 'S', 'F'})
+		t[c] = t[c + 32] = keyword;
+	return t;
+}
+constexpr std::array<Lead, 256> leads = make_leads();
+
 // Whether the loop conversion could do anything with a statement piece of
 // raw characters, holding no zero byte, whose first significant position
 // is i: whether it may be a routine start, a DO or END DO, a line with a
 // statement label or one with a construct name. When this says no, the
 // conversion would copy the line unchanged and keep its state.
-bool may_convert(Input &in, const Piece &pc, int i)
+[[gnu::always_inline]] inline bool may_convert(Input &in, const Piece &pc, int i)
 {
 	const char *p = pc.text;
 	if (i >= pc.raw)
 		return false;
-	char c = uppercase(p[i]);
-	if (is_digit(c))
-		return i <= 4;
-	if (!is_letter(c))
+	switch (leads[static_cast<unsigned char>(p[i])]) {
+	case other:
 		return false;
-	if (holds(in, in.colon, ':', pc))
+	case digit:
+		return i <= 4;
+	case letter:
+		return holds(in, in.colon, ':', pc);
+	case keyword:
+		break;
+	}
+	if (i + 5 > pc.raw || holds(in, in.colon, ':', pc))
 		return true;
-	if (i + 5 > pc.raw)
-		return true;
-	char d = uppercase(p[i + 1]);
+	char c = uppercase(p[i]), d = uppercase(p[i + 1]);
 	switch (c) {
 	case 'D':
 		return d == 'O' && (is_blank(p[i + 2]) || p[i + 2] == '!' || p[i + 2] == '{');
 	case 'E':
 		return d == 'N' && uppercase(p[i + 2]) == 'D' &&
 		       (uppercase(p[i + 3]) == 'D' || (p[i + 3] == ' ' && uppercase(p[i + 4]) == 'D'));
-	case 'S':
-	case 'F':
+	default: // S, F
 		return d == 'U';
-	default:
-		return false;
+	}
+}
+
+// Pass 2 over the lines that go out as they came: comment lines, and
+// statement lines with no remark that the conversion leaves alone. They
+// join the pending run of unchanged input without being looked at twice.
+// Stops at the first line that needs more, or that the fast reading cannot
+// take (a zero byte, a line longer than a piece, the end of the bytes).
+void skip_plain(Input &in)
+{
+	std::size_t start = in.pos, pos = in.pos;
+	long lines = 0;
+	while (pos < in.fast_end) {
+		std::size_t nl = find_newline(in, pos, pos + max_piece);
+		if (nl == pos + max_piece || nl >= in.zero.at)
+			break;
+		Piece pc{in.data + pos, int(nl + 1 - pos), int(nl + 1 - pos)};
+		char c0 = pc.text[0];
+		if (c0 != 'C' && c0 != 'c' &&
+		    (c0 == '*' || holds(in, in.brace, '{', pc) ||
+		     may_convert(in, pc, skip_blanks(pc.text, pc.raw))))
+			break;
+		lines++;
+		pos = nl + 1;
+	}
+	if (pos > start) {
+		put_span(in.data + start, pos - start);
+		line_no += lines;
+		in.pos = pos;
 	}
 }
 
@@ -307,7 +362,8 @@ std::size_t find_newline_slow(Input &in, std::size_t from, std::size_t limit)
 	for (std::size_t base = from & ~std::size_t(63); base < limit; base += 64) {
 		if (base != in.nl_base) {
 			in.nl_base = base;
-			in.nl_bits = newline_bits(in.data + base, in.end - base);
+			in.nl_bits = in.end - base >= 64 ? newline_bits(in.data + base)
+							 : newline_bits_tail(in.data + base, in.end - base);
 		}
 		uint64_t bits = in.nl_bits;
 		if (from > base)
@@ -320,15 +376,49 @@ std::size_t find_newline_slow(Input &in, std::size_t from, std::size_t limit)
 	return limit;
 }
 
-void refill(Input &in) { fill(in); }
+bool read_piece_slow(Input &in, Piece &piece)
+{
+	if (in.fd >= 0 && in.end - in.pos < std::size_t(max_piece) && !in.at_eof)
+		fill(in);
+	if (in.failed || in.pos >= in.end)
+		return false;
+	std::size_t limit = std::min(in.end, in.pos + max_piece);
+	std::size_t nl = find_newline(in, in.pos, limit);
+	std::size_t stop = nl < limit ? nl + 1 : limit;
+	piece.text = in.data + in.pos;
+	piece.raw = int(stop - in.pos);
+	piece.len = int(first_in(in, in.zero, 0, in.pos, stop) - in.pos);
+	in.pos = stop;
+	return true;
+}
+
+namespace {
+
+constexpr std::array<bool, 256> make_quote_or_bang()
+{
+	std::array<bool, 256> t{};
+	t['\''] = t['"'] = t['!'] = true;
+	return t;
+}
+constexpr std::array<bool, 256> quote_or_bang = make_quote_or_bang();
+
+} // namespace
 
 int brace_cut_in(const char *p, int n, int k)
 {
-	if (!std::memchr(p + k, '{', std::size_t(n - k)))
+	const void *first = std::memchr(p + k, '{', std::size_t(n - k));
+	if (!first)
 		return n;
+	// Up to the first brace, only a quote or a bang can change its meaning.
+	int b = int(static_cast<const char *>(first) - p);
+	int j = k;
+	while (j < b && !quote_or_bang[static_cast<unsigned char>(p[j])])
+		j++;
+	if (j == b)
+		return b;
 	char quote = 0;
 	bool remark = false; // behind a "!" that stands outside a constant
-	for (int j = k; j < n; j++) {
+	for (; j < n; j++) {
 		char c = p[j];
 		if (quote) {
 			if (c == quote)
@@ -428,6 +518,7 @@ Input memory_input(const char *data, std::size_t size)
 	in.data = data;
 	in.end = size;
 	in.at_eof = true;
+	set_fast_end(in);
 	return in;
 }
 
@@ -440,7 +531,10 @@ bool run_passes(Input &in)
 	start_loops();
 	line_no = 1;
 	Piece pc;
-	while (!out_failed && read_piece(in, pc)) {
+	for (;;) {
+		skip_plain(in);
+		if (out_failed || !read_piece(in, pc))
+			break;
 		convert_piece(in, pc);
 		if (pc.text[pc.raw - 1] == '\n')
 			line_no++;

@@ -47,6 +47,9 @@ struct Input {
 	bool at_eof = false;        // nothing more to read behind end
 	bool failed = false;        // a read failed
 	Ahead zero, brace, colon;   // searches for these characters
+	// Pieces starting before fast_end lie wholly in data and need no
+	// refill first.
+	std::size_t fast_end = 0;
 	// Newlines of the 64 bytes from nl_base, one bit each.
 	std::size_t nl_base = SIZE_MAX;
 	uint64_t nl_bits = 0;
@@ -61,7 +64,7 @@ struct Piece {
 };
 
 // The slow halves of the reading below.
-void refill(Input &in);
+bool read_piece_slow(Input &in, Piece &piece);
 std::size_t search_ahead(Input &in, Ahead &a, char c, std::size_t from, std::size_t upto);
 std::size_t find_newline_slow(Input &in, std::size_t from, std::size_t limit);
 
@@ -91,16 +94,15 @@ inline std::size_t find_newline(Input &in, std::size_t from, std::size_t limit)
 // newline. Returns false at the end of the input or after a failed read.
 inline bool read_piece(Input &in, Piece &piece)
 {
-	if (in.fd >= 0 && in.end - in.pos < std::size_t(max_piece) && !in.at_eof)
-		refill(in);
-	if (in.failed || in.pos >= in.end)
-		return false;
-	std::size_t limit = in.end - in.pos < std::size_t(max_piece) ? in.end : in.pos + max_piece;
+	if (in.pos >= in.fast_end)
+		return read_piece_slow(in, piece);
+	std::size_t limit = in.pos + max_piece;
 	std::size_t nl = find_newline(in, in.pos, limit);
 	std::size_t stop = nl < limit ? nl + 1 : limit;
 	piece.text = in.data + in.pos;
 	piece.raw = int(stop - in.pos);
-	piece.len = int(first_in(in, in.zero, 0, in.pos, stop) - in.pos);
+	piece.len = stop <= in.zero.at ? piece.raw
+				       : int(search_ahead(in, in.zero, 0, in.pos, stop) - in.pos);
 	in.pos = stop;
 	return true;
 }

@@ -244,7 +244,8 @@ long next_is_num(int n)
 
 bool convert_line(int i)
 {
-	if (new_routine(i))
+	char first = uppercase(buf[i]);
+	if ((first == 'S' || first == 'F') && new_routine(i))
 		label = 0;
 
 	// A statement label: digits in columns 1 to 5, with no TAB before them
@@ -264,7 +265,7 @@ bool convert_line(int i)
 	bool named = t >= 0;
 	if (!named) {
 		t = s;
-		if (int fe = found_end(s))
+		if (int fe = uppercase(buf[s]) == 'E' ? found_end(s) : 0)
 			return end_do(s, fe, has_label);
 	}
 
