@@ -11,9 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -97,7 +94,7 @@ void flush_span()
 
 // Writes n bytes of the input unchanged, joining them to the run before
 // when they follow it.
-void put_span(const char *p, std::size_t n)
+inline void put_span(const char *p, std::size_t n)
 {
 	if (span_len > 0 && span + span_len == p) {
 		span_len += n;
@@ -110,9 +107,12 @@ void put_span(const char *p, std::size_t n)
 
 // Moves what is left of the read buffer to its start and reads on until
 // it is full or the file ends.
+// The pieces that for_each_piece cuts itself: those whose newline search,
+// up to four whole blocks of 64, stays within the bytes at hand.
 void set_fast_end(Input &in)
 {
-	in.fast_end = in.failed || in.end < std::size_t(max_piece) ? 0 : in.end - max_piece + 1;
+	constexpr std::size_t reach = max_piece + 128;
+	in.fast_end = in.failed || in.end < reach ? 0 : in.end - reach;
 }
 
 void fill(Input &in)
@@ -138,28 +138,10 @@ void fill(Input &in)
 }
 
 // Whether the piece holds c.
-[[gnu::always_inline]] inline bool holds(Input &in, Ahead &a, char c, const Piece &pc)
+[[gnu::always_inline]] inline bool holds(Input &in, Ahead &a, char c, Piece pc)
 {
 	std::size_t at = std::size_t(pc.text - in.data);
 	return first_in(in, a, c, at, at + std::size_t(pc.raw)) < at + std::size_t(pc.raw);
-}
-
-// One bit for each newline among the 64 bytes at p.
-inline uint64_t newline_bits(const char *p)
-{
-#if defined(__SSE2__)
-	const __m128i nl = _mm_set1_epi8('\n');
-	auto bits16 = [&](int k) {
-		__m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
-		return uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, nl))));
-	};
-	return bits16(0) | bits16(1) << 16 | bits16(2) << 32 | bits16(3) << 48;
-#else
-	uint64_t bits = 0;
-	for (int k = 0; k < 64; k++)
-		bits |= uint64_t(p[k] == '\n') << k;
-	return bits;
-#endif
 }
 
 // The same for the last n < 64 bytes of the input.
@@ -185,12 +167,20 @@ void rewind(Input &in)
 }
 
 // The plain copy of a whole piece: unchanged when it holds no remark.
-void plain_copy(Input &in, const Piece &pc)
+[[gnu::noinline]] void cut_copy(Piece pc)
 {
-	int cut = holds(in, in.brace, '{', pc) ? brace_cut_in(pc.text, pc.raw, 0) : pc.raw;
+	int cut = brace_cut_in(pc.text, pc.raw, 0);
 	put_span(pc.text, std::size_t(cut));
 	if (cut < pc.raw)
 		put_text(line_end_of(pc.text, pc.raw));
+}
+
+inline void plain_copy(Input &in, Piece pc)
+{
+	if (holds(in, in.brace, '{', pc))
+		cut_copy(pc);
+	else
+		put_span(pc.text, std::size_t(pc.raw));
 }
 
 // The first position of p[0..n) that holds no blank, or n. Runs of spaces
@@ -233,12 +223,30 @@ constexpr std::array<Lead, 256> make_leads()
 }
 constexpr std::array<Lead, 256> leads = make_leads();
 
+// Whether the n characters at p, whose first significant position i holds
+// D, E, S or F, may begin DO, END DO, SUBROUTINE or FUNCTION.
+[[gnu::always_inline]] inline bool keyword_start(const char *p, int i, int n)
+{
+	if (i + 5 > n)
+		return true;
+	char c = uppercase(p[i]), d = uppercase(p[i + 1]);
+	switch (c) {
+	case 'D':
+		return d == 'O' && (is_blank(p[i + 2]) || p[i + 2] == '!' || p[i + 2] == '{');
+	case 'E':
+		return d == 'N' && uppercase(p[i + 2]) == 'D' &&
+		       (uppercase(p[i + 3]) == 'D' || (p[i + 3] == ' ' && uppercase(p[i + 4]) == 'D'));
+	default: // S, F
+		return d == 'U';
+	}
+}
+
 // Whether the loop conversion could do anything with a statement piece of
 // raw characters, holding no zero byte, whose first significant position
 // is i: whether it may be a routine start, a DO or END DO, a line with a
 // statement label or one with a construct name. When this says no, the
 // conversion would copy the line unchanged and keep its state.
-[[gnu::always_inline]] inline bool may_convert(Input &in, const Piece &pc, int i)
+[[gnu::always_inline]] inline bool may_convert(Input &in, Piece pc, int i)
 {
 	const char *p = pc.text;
 	if (i >= pc.raw)
@@ -253,57 +261,39 @@ constexpr std::array<Lead, 256> leads = make_leads();
 	case keyword:
 		break;
 	}
-	if (i + 5 > pc.raw || holds(in, in.colon, ':', pc))
-		return true;
-	char c = uppercase(p[i]), d = uppercase(p[i + 1]);
-	switch (c) {
-	case 'D':
-		return d == 'O' && (is_blank(p[i + 2]) || p[i + 2] == '!' || p[i + 2] == '{');
-	case 'E':
-		return d == 'N' && uppercase(p[i + 2]) == 'D' &&
-		       (uppercase(p[i + 3]) == 'D' || (p[i + 3] == ' ' && uppercase(p[i + 4]) == 'D'));
-	default: // S, F
-		return d == 'U';
-	}
+	return holds(in, in.colon, ':', pc) || keyword_start(p, i, pc.raw);
 }
 
-// Pass 2 over the lines that go out as they came: comment lines, and
-// statement lines with no remark that the conversion leaves alone. They
-// join the pending run of unchanged input without being looked at twice.
-// Stops at the first line that needs more, or that the fast reading cannot
-// take (a zero byte, a line longer than a piece, the end of the bytes).
-void skip_plain(Input &in)
+// Pass 2 for a piece that goes through buf: one the conversion may
+// rewrite, or one cut short by a zero byte.
+[[gnu::noinline]] void convert_in_buf(Input &in, Piece pc)
 {
-	std::size_t start = in.pos, pos = in.pos;
-	long lines = 0;
-	while (pos < in.fast_end) {
-		std::size_t nl = find_newline(in, pos, pos + max_piece);
-		if (nl == pos + max_piece || nl >= in.zero.at)
-			break;
-		Piece pc{in.data + pos, int(nl + 1 - pos), int(nl + 1 - pos)};
-		char c0 = pc.text[0];
-		if (c0 != 'C' && c0 != 'c' &&
-		    (c0 == '*' || holds(in, in.brace, '{', pc) ||
-		     may_convert(in, pc, skip_blanks(pc.text, pc.raw))))
-			break;
-		lines++;
-		pos = nl + 1;
+	std::memcpy(buf.data(), pc.text, std::size_t(pc.len));
+	buf[pc.len] = 0;
+	len = int16_t(pc.len);
+	if (uppercase(buf[0]) == 'C' || buf[0] == '*') {
+		if (buf[0] == '*')
+			buf[0] = 'C';
+		put(buf.data(), std::size_t(len));
+		return;
 	}
-	if (pos > start) {
-		put_span(in.data + start, pos - start);
-		line_no += lines;
-		in.pos = pos;
-	}
+	int i = 0;
+	while (is_blank(buf[i]))
+		i++;
+	if (convert_line(i))
+		return;
+	if (pc.len == pc.raw)
+		plain_copy(in, pc);
+	else
+		copy_to_brace(0);
 }
 
-// Pass 2 for one piece.
-void convert_piece(Input &in, const Piece &pc)
+// Pass 2 for one piece. Comment lines, and statement lines the conversion
+// leaves alone, go out from the input's bytes without a copy into buf.
+[[gnu::always_inline]] inline void convert_piece(Input &in, Piece pc)
 {
 	const char *p = pc.text;
-	bool whole = pc.len == pc.raw; // no zero byte cuts it short
-	if (whole) {
-		// Comment lines, and statement lines the conversion leaves alone,
-		// go out from the input's bytes without a copy into buf.
+	if (pc.len == pc.raw) {
 		if (p[0] == 'C' || p[0] == 'c') {
 			put_span(p, std::size_t(pc.raw));
 			return;
@@ -318,25 +308,7 @@ void convert_piece(Input &in, const Piece &pc)
 			return;
 		}
 	}
-
-	std::memcpy(buf.data(), p, std::size_t(pc.len));
-	buf[pc.len] = 0;
-	len = int16_t(pc.len);
-	if (uppercase(buf[0]) == 'C' || buf[0] == '*') {
-		if (buf[0] == '*')
-			buf[0] = 'C';
-		put(buf.data(), std::size_t(len));
-		return;
-	}
-	int i = 0;
-	while (is_blank(buf[i]))
-		i++;
-	if (convert_line(i))
-		return;
-	if (whole)
-		plain_copy(in, pc);
-	else
-		copy_to_brace(0);
+	convert_in_buf(in, pc);
 }
 
 } // namespace
@@ -357,7 +329,7 @@ std::size_t search_ahead(Input &in, Ahead &a, char c, std::size_t from, std::siz
 	}
 }
 
-std::size_t find_newline_slow(Input &in, std::size_t from, std::size_t limit)
+std::size_t find_newline(Input &in, std::size_t from, std::size_t limit)
 {
 	for (std::size_t base = from & ~std::size_t(63); base < limit; base += 64) {
 		if (base != in.nl_base) {
@@ -376,7 +348,7 @@ std::size_t find_newline_slow(Input &in, std::size_t from, std::size_t limit)
 	return limit;
 }
 
-bool read_piece_slow(Input &in, Piece &piece)
+bool read_piece(Input &in, Piece &piece)
 {
 	if (in.fd >= 0 && in.end - in.pos < std::size_t(max_piece) && !in.at_eof)
 		fill(in);
@@ -530,15 +502,11 @@ bool run_passes(Input &in)
 	rewind(in);
 	start_loops();
 	line_no = 1;
-	Piece pc;
-	for (;;) {
-		skip_plain(in);
-		if (out_failed || !read_piece(in, pc))
-			break;
+	for_each_piece(in, [&](Piece pc) {
 		convert_piece(in, pc);
-		if (pc.text[pc.raw - 1] == '\n')
-			line_no++;
-	}
+		line_no += pc.text[pc.raw - 1] == '\n';
+		return !out_failed;
+	});
 	// The pending run may point into the read buffer: write it out now.
 	flush_span();
 	return !in.failed;

@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace looplab {
 
 // One read takes at most this many characters of a line, its newline
@@ -47,8 +51,8 @@ struct Input {
 	bool at_eof = false;        // nothing more to read behind end
 	bool failed = false;        // a read failed
 	Ahead zero, brace, colon;   // searches for these characters
-	// Pieces starting before fast_end lie wholly in data and need no
-	// refill first.
+	// Pieces starting before fast_end, and the 64-byte blocks searched
+	// for their newlines, lie wholly in data.
 	std::size_t fast_end = 0;
 	// Newlines of the 64 bytes from nl_base, one bit each.
 	std::size_t nl_base = SIZE_MAX;
@@ -56,17 +60,19 @@ struct Input {
 };
 
 
-// The piece that read_piece delivered last.
+// One piece of the input.
 struct Piece {
 	const char *text; // its first character
 	int raw;          // characters the read took, newline included
 	int len;          // characters before the first zero byte
 };
 
-// The slow halves of the reading below.
-bool read_piece_slow(Input &in, Piece &piece);
+// Reads the next piece of at most max_piece characters, stopping after a
+// newline, refilling the buffer first where needed. Returns false at the
+// end of the input or after a failed read.
+bool read_piece(Input &in, Piece &piece);
+
 std::size_t search_ahead(Input &in, Ahead &a, char c, std::size_t from, std::size_t upto);
-std::size_t find_newline_slow(Input &in, std::size_t from, std::size_t limit);
 
 // Position of the first c in [from, upto), or upto.
 inline std::size_t first_in(Input &in, Ahead &a, char c, std::size_t from, std::size_t upto)
@@ -76,35 +82,67 @@ inline std::size_t first_in(Input &in, Ahead &a, char c, std::size_t from, std::
 	return search_ahead(in, a, c, from, upto);
 }
 
-// Position of the first newline in [from, limit), or limit. Newlines are
-// found 64 bytes at a time, and one block's bits serve all its lines.
-inline std::size_t find_newline(Input &in, std::size_t from, std::size_t limit)
+// One bit for each newline among the 64 bytes at p.
+inline uint64_t newline_bits(const char *p)
 {
-	std::size_t base = from & ~std::size_t(63);
-	if (base == in.nl_base) {
-		if (uint64_t bits = in.nl_bits & (~uint64_t(0) << (from - base))) {
-			std::size_t at = base + std::size_t(__builtin_ctzll(bits));
-			return at < limit ? at : limit;
-		}
-	}
-	return find_newline_slow(in, from, limit);
+#if defined(__SSE2__)
+	const __m128i nl = _mm_set1_epi8('\n');
+	auto bits16 = [&](int k) {
+		__m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
+		return uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, nl))));
+	};
+	return bits16(0) | bits16(1) << 16 | bits16(2) << 32 | bits16(3) << 48;
+#else
+	uint64_t bits = 0;
+	for (int k = 0; k < 64; k++)
+		bits |= uint64_t(p[k] == '\n') << k;
+	return bits;
+#endif
 }
 
-// Reads the next piece of at most max_piece characters, stopping after a
-// newline. Returns false at the end of the input or after a failed read.
-inline bool read_piece(Input &in, Piece &piece)
+// Calls take(piece) for every piece of the input, in order, until take
+// returns false or the input ends. The pieces are exactly those read_piece
+// delivers; while at least a piece's worth of bytes lies ahead, they are
+// cut here, with newlines found 64 bytes at a time and the state held in
+// locals, because this loop runs for every line of both passes. take may
+// look at in.data and the searches, but not move the input.
+template <class Take> void for_each_piece(Input &in, Take &&take)
 {
-	if (in.pos >= in.fast_end)
-		return read_piece_slow(in, piece);
-	std::size_t limit = in.pos + max_piece;
-	std::size_t nl = find_newline(in, in.pos, limit);
-	std::size_t stop = nl < limit ? nl + 1 : limit;
-	piece.text = in.data + in.pos;
-	piece.raw = int(stop - in.pos);
-	piece.len = stop <= in.zero.at ? piece.raw
-				       : int(search_ahead(in, in.zero, 0, in.pos, stop) - in.pos);
-	in.pos = stop;
-	return true;
+	for (;;) {
+		const char *data = in.data;
+		std::size_t pos = in.pos, nl_base = in.nl_base;
+		const std::size_t fast_end = in.fast_end;
+		uint64_t nl_bits = in.nl_bits;
+		bool more = true;
+		while (more && pos < fast_end) {
+			// The first newline within a piece's reach: at most four
+			// blocks of 64.
+			std::size_t limit = pos + max_piece, stop = limit;
+			for (std::size_t base = pos & ~std::size_t(63); base < limit; base += 64) {
+				if (base != nl_base) {
+					nl_base = base;
+					nl_bits = newline_bits(data + base);
+				}
+				uint64_t bits = nl_bits & (~uint64_t(0) << (pos > base ? pos - base : 0));
+				if (bits) {
+					std::size_t nl = base + std::size_t(__builtin_ctzll(bits));
+					stop = nl < limit ? nl + 1 : limit;
+					break;
+				}
+			}
+			Piece pc{data + pos, int(stop - pos), int(stop - pos)};
+			if (stop > in.zero.at || pos < in.zero.from)
+				pc.len = int(search_ahead(in, in.zero, 0, pos, stop) - pos);
+			pos = stop;
+			more = take(pc);
+		}
+		in.pos = pos;
+		in.nl_base = nl_base;
+		in.nl_bits = nl_bits;
+		Piece pc;
+		if (!more || !read_piece(in, pc) || !take(pc))
+			return;
+	}
 }
 
 // Position of the "{" that starts the remark on the current statement line,
