@@ -496,15 +496,15 @@ Input memory_input(const char *data, std::size_t size)
 
 bool run_passes(Input &in)
 {
+	line_no = 1;
 	pick_labels(in);
 	if (in.failed)
 		return false;
 	rewind(in);
 	start_loops();
 	line_no = 1;
-	for_each_piece(in, [&](Piece pc) {
+	for_each_piece(in, [&](Piece pc) __attribute__((always_inline)) {
 		convert_piece(in, pc);
-		line_no += pc.text[pc.raw - 1] == '\n';
 		return !out_failed;
 	});
 	// The pending run may point into the read buffer: write it out now.

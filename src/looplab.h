@@ -21,7 +21,8 @@ constexpr int max_piece = 139;
 extern std::array<char, max_piece + 1> buf;
 // Characters of the current piece before its first zero byte.
 extern int16_t len;
-// Number of the physical line the current piece belongs to, counted from 1.
+// Number of the physical line the current piece belongs to, counted from 1:
+// one more than the newlines before it. Kept by for_each_piece.
 extern long line_no;
 // Where messages go; standard output in the program.
 extern std::FILE *msg_out;
@@ -105,42 +106,56 @@ inline uint64_t newline_bits(const char *p)
 // delivers; while at least a piece's worth of bytes lies ahead, they are
 // cut here, with newlines found 64 bytes at a time and the state held in
 // locals, because this loop runs for every line of both passes. take may
-// look at in.data and the searches, but not move the input.
+// look at in.data and the searches, but not move the input. line_no is
+// the number of the piece's line while take runs.
 template <class Take> void for_each_piece(Input &in, Take &&take)
 {
 	for (;;) {
 		const char *data = in.data;
 		std::size_t pos = in.pos, nl_base = in.nl_base;
+		std::size_t zero_from = in.zero.from, zero_at = in.zero.at;
 		const std::size_t fast_end = in.fast_end;
 		uint64_t nl_bits = in.nl_bits;
+		long line = line_no;
 		bool more = true;
 		while (more && pos < fast_end) {
-			// The first newline within a piece's reach: at most four
-			// blocks of 64.
-			std::size_t limit = pos + max_piece, stop = limit;
-			for (std::size_t base = pos & ~std::size_t(63); base < limit; base += 64) {
-				if (base != nl_base) {
-					nl_base = base;
-					nl_bits = newline_bits(data + base);
-				}
-				uint64_t bits = nl_bits & (~uint64_t(0) << (pos > base ? pos - base : 0));
-				if (bits) {
-					std::size_t nl = base + std::size_t(__builtin_ctzll(bits));
-					stop = nl < limit ? nl + 1 : limit;
-					break;
-				}
+			// The first newline within a piece's reach: the rest of
+			// this block, then at most three more.
+			std::size_t limit = pos + max_piece, base = pos & ~std::size_t(63);
+			if (base != nl_base) {
+				nl_base = base;
+				nl_bits = newline_bits(data + base);
 			}
+			uint64_t bits = nl_bits & (~uint64_t(0) << (pos - base));
+			while (!bits && base + 64 < limit) {
+				base += 64;
+				nl_base = base;
+				bits = nl_bits = newline_bits(data + base);
+			}
+			std::size_t nl = bits ? base + std::size_t(__builtin_ctzll(bits)) : limit;
+			bool ended = nl < limit;
+			std::size_t stop = ended ? nl + 1 : limit;
 			Piece pc{data + pos, int(stop - pos), int(stop - pos)};
-			if (stop > in.zero.at || pos < in.zero.from)
+			if (stop > zero_at || pos < zero_from) {
 				pc.len = int(search_ahead(in, in.zero, 0, pos, stop) - pos);
+				zero_from = in.zero.from;
+				zero_at = in.zero.at;
+			}
+			line_no = line;
+			line += ended;
 			pos = stop;
 			more = take(pc);
 		}
 		in.pos = pos;
 		in.nl_base = nl_base;
 		in.nl_bits = nl_bits;
+		line_no = line;
 		Piece pc;
-		if (!more || !read_piece(in, pc) || !take(pc))
+		if (!more || !read_piece(in, pc))
+			return;
+		more = take(pc);
+		line_no += pc.text[pc.raw - 1] == '\n';
+		if (!more)
 			return;
 	}
 }
