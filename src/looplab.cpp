@@ -268,7 +268,13 @@ constexpr std::array<Lead, 256> leads = make_leads();
 // rewrite, or one cut short by a zero byte.
 [[gnu::noinline]] void convert_in_buf(Input &in, Piece pc)
 {
-	std::memcpy(buf.data(), pc.text, std::size_t(pc.len));
+	// A short piece well inside the bytes at hand is copied as one block.
+	constexpr std::size_t block = 64;
+	std::size_t at = std::size_t(pc.text - in.data);
+	if (pc.len <= int(block) && at + block <= in.end)
+		std::memcpy(buf.data(), pc.text, block);
+	else
+		std::memcpy(buf.data(), pc.text, std::size_t(pc.len));
 	buf[pc.len] = 0;
 	len = int16_t(pc.len);
 	if (uppercase(buf[0]) == 'C' || buf[0] == '*') {
@@ -277,10 +283,7 @@ constexpr std::array<Lead, 256> leads = make_leads();
 		put(buf.data(), std::size_t(len));
 		return;
 	}
-	int i = 0;
-	while (is_blank(buf[i]))
-		i++;
-	if (convert_line(i))
+	if (convert_line(skip_blanks(buf.data(), len)))
 		return;
 	if (pc.len == pc.raw)
 		plain_copy(in, pc);
@@ -433,6 +436,16 @@ void put(const char *p, std::size_t n)
 	out_len += n;
 }
 
+char *reserve(std::size_t n)
+{
+	flush_span();
+	if (out_len + n > output_capacity)
+		drain();
+	return &outbuf[out_len];
+}
+
+void commit(std::size_t n) { out_len += n; }
+
 void put_char(char c) { put(&c, 1); }
 
 void put_text(const char *text) { put(text, std::strlen(text)); }
@@ -442,14 +455,23 @@ int format_number(long n, int width, char *text)
 	char digits[24];
 	int k = 0;
 	unsigned long u = n < 0 ? 0UL - static_cast<unsigned long>(n) : static_cast<unsigned long>(n);
-	do
-		digits[k++] = char('0' + u % 10);
-	while (u /= 10);
+	if (u <= 0xffffffffUL) {
+		// Labels are small: 32-bit steps are cheaper.
+		for (uint32_t v = uint32_t(u);; v /= 10) {
+			digits[k++] = char('0' + v % 10);
+			if (v < 10)
+				break;
+		}
+	} else {
+		do
+			digits[k++] = char('0' + u % 10);
+		while (u /= 10);
+	}
 	if (n < 0)
 		digits[k++] = '-';
 	int out = 0;
-	for (int pad = width - k; pad > 0; pad--)
-		text[out++] = ' ';
+	for (; out < width - k; out++)
+		text[out] = ' ';
 	while (k > 0)
 		text[out++] = digits[--k];
 	text[out] = 0;
@@ -461,7 +483,6 @@ void put_number(long n, int width)
 	char text[32];
 	put(text, std::size_t(format_number(n, width, text)));
 }
-
 void start_output(int fd)
 {
 	out_fd = fd;

@@ -191,6 +191,10 @@ Input memory_input(const char *data, std::size_t size);
 bool run_passes(Input &in);
 
 void put(const char *p, std::size_t n);
+// Room for n (at most a few hundred) bytes of output; write them there,
+// then commit them.
+char *reserve(std::size_t n);
+void commit(std::size_t n);
 void put_char(char c);
 void put_text(const char *text);
 void put_number(long n, int width); // as "%*ld"

@@ -13,6 +13,23 @@ int16_t label = 0;
 
 namespace {
 
+// The numbers 0 to 9999 as "%5d" gives them, made once: label_field[n]
+// is right-aligned in five columns, and its digits begin at 5 - width.
+std::array<std::array<char, 5>, max_label + 1> label_field;
+bool fields_made = false;
+
+void make_fields()
+{
+	for (int n = 0; n <= max_label; n++) {
+		char text[32];
+		format_number(n, 5, text);
+		std::memcpy(label_field[n].data(), text, 5);
+	}
+	fields_made = true;
+}
+
+int digits_in(int n) { return n >= 1000 ? 4 : n >= 100 ? 3 : n >= 10 ? 2 : 1; }
+
 // Loops opened while the stack was full: counted, with no place on it.
 long uncounted = 0;
 
@@ -29,11 +46,9 @@ bool begins(int i, const char *word)
 	return true;
 }
 
-bool is_letter(char c)
-{
-	char u = uppercase(c);
-	return u >= 'A' && u <= 'Z';
-}
+bool is_letter(char c) { return unsigned((c | 0x20) - 'a') < 26; }
+
+bool is_name_char(char c) { return is_letter(c) || is_digit(c) || c == '_'; }
 
 // Position of the statement behind a construct name ("loop1: "), or -1 when
 // no construct name starts at s.
@@ -42,7 +57,7 @@ int after_name(int s)
 	if (!is_letter(buf[s]))
 		return -1;
 	int j = s + 1;
-	while (is_letter(buf[j]) || is_digit(buf[j]) || buf[j] == '_')
+	while (is_name_char(buf[j]))
 		j++;
 	while (is_blank(buf[j]))
 		j++;
@@ -56,25 +71,57 @@ int after_name(int s)
 
 constexpr int last_column = 72;
 
-// Where the last non-blank character of an output line stands, the line
-// given as the parts it is written in. A TAB within the first six columns
-// moves on to column 7, so a line reaches at most 5 columns further than
-// it has characters.
-struct Ruler {
-	std::array<const char *, 4> part;
-	std::array<int, 4> size;
+// An output line put together from parts, written in one go and measured
+// for where its last non-blank character stands. A TAB within the first
+// six columns moves on to column 7, so a line reaches at most 5 columns
+// further than it has characters.
+struct Line {
+	std::array<const char *, 6> part;
+	std::array<int, 6> size;
 	int parts = 0, chars = 0;
 
-	void feed(const char *p, int n)
+	void add(const char *p, int n)
 	{
 		part[parts] = p;
 		size[parts++] = n;
 		chars += n;
 	}
-	// The tail that copy_to_brace(k) writes.
-	void feed_tail(int k) { feed(&buf[k], brace_cut(k) - k); }
+	// What copy_to_brace(k) writes: the rest of buf with the brace cut.
+	void add_tail(int k)
+	{
+		int cut = brace_cut(k);
+		add(&buf[k], cut - k);
+		if (cut < len)
+			add(line_end(), int(std::strlen(line_end())));
+	}
+	bool ends_line() const { return parts > 0 && size[parts - 1] > 0 && part[parts - 1][size[parts - 1] - 1] == '\n'; }
 
-	bool past_last_column() const { return chars + 5 > last_column && last() > last_column; }
+	void write() const
+	{
+		char *o = reserve(std::size_t(chars));
+		for (int k = 0; k < parts; k++) {
+			copy_small(o, part[k], size[k]);
+			o += size[k];
+		}
+		commit(std::size_t(chars));
+	}
+
+	// Parts are mostly a few characters long: copy those without a call.
+	static void copy_small(char *to, const char *from, int n)
+	{
+		if (n > 16) {
+			std::memcpy(to, from, std::size_t(n));
+		} else if (n >= 8) {
+			std::memcpy(to, from, 8);
+			std::memcpy(to + n - 8, from + n - 8, 8);
+		} else if (n >= 4) {
+			std::memcpy(to, from, 4);
+			std::memcpy(to + n - 4, from + n - 4, 4);
+		} else {
+			for (int j = 0; j < n; j++)
+				to[j] = from[j];
+		}
+	}
 
 	int last() const
 	{
@@ -88,16 +135,19 @@ struct Ruler {
 			}
 		return at;
 	}
+
+	bool past_last_column() const { return chars + 5 > last_column && last() > last_column; }
 };
 
-// Reports a rewritten line that reaches past column 72 when the line as it
-// stood did not.
-void check_width(const Ruler &rewritten)
+// Writes a rewritten line, and reports it when it reaches past column 72
+// while the line as it stood did not.
+void write_checked(const Line &rewritten)
 {
+	rewritten.write();
 	if (!rewritten.past_last_column())
 		return;
-	Ruler plain;
-	plain.feed_tail(0);
+	Line plain;
+	plain.add_tail(0);
 	if (plain.last() <= last_column)
 		std::fprintf(msg_out, "Line %ld extends past column 72\n", line_no);
 }
@@ -106,42 +156,31 @@ void check_width(const Ruler &rewritten)
 // field as columns 1 to 5.
 void write_continue(const char *field, int i, int fe)
 {
-	Ruler r;
-	put(field, 5);
-	r.feed(field, 5);
-	if (i <= 5) {
-		// CONTINUE must not start in column 6, which marks a continuation.
-		put_char(' ');
-		r.feed(" ", 1);
-	} else {
-		put(&buf[5], i - 5);
-		r.feed(&buf[5], i - 5);
-	}
-	put("CONTINUE", 8);
-	r.feed("CONTINUE", 8);
-	copy_to_brace(i + fe);
-	r.feed_tail(i + fe);
-	check_width(r);
+	Line l;
+	l.add(field, 5);
+	if (i <= 5)
+		l.add(" ", 1); // CONTINUE must not start in column 6, a continuation mark
+	else
+		l.add(&buf[5], i - 5);
+	l.add("CONTINUE", 8);
+	l.add_tail(i + fe);
+	write_checked(l);
 }
 
 // A labelled END DO (keyword at s) that closes the converted loop n: the
 // line keeps its label on a CONTINUE, and a second line ends the loop.
 void write_labelled_end(int s, int fe, int32_t n)
 {
-	Ruler r;
-	put(&buf[0], s);
-	r.feed(&buf[0], s);
-	put("CONTINUE", 8);
-	r.feed("CONTINUE", 8);
-	copy_to_brace(s + fe);
-	r.feed_tail(s + fe);
-	int cut = brace_cut(s + fe);
-	if (cut == len && (len == 0 || buf[len - 1] != '\n'))
+	Line first;
+	first.add(&buf[0], s);
+	first.add("CONTINUE", 8);
+	first.add_tail(s + fe);
+	write_checked(first);
+	if (!first.ends_line())
 		put_char('\n');
 	put_number(n, 5);
 	put(" CONTINUE", 9);
 	put_text(line_end());
-	check_width(r);
 }
 
 // An END DO line; s is where its statement starts, has_label whether it
@@ -167,9 +206,7 @@ bool end_do(int s, int fe, bool has_label)
 	if (has_label) {
 		write_labelled_end(s, fe, n);
 	} else {
-		char field[32];
-		format_number(n, 5, field);
-		write_continue(field, s, fe);
+		write_continue(label_field[n].data(), s, fe);
 	}
 	return true;
 }
@@ -194,24 +231,21 @@ void push(Loop kind, int32_t n)
 // The DO rewrite of the block loop whose keyword stands at i.
 void write_do(int i)
 {
-	Ruler r;
-	put(&buf[0], i + 3);
-	r.feed(&buf[0], i + 3);
 	label = new_label(label);
 	push(converted, label);
-	char text[32];
-	int n = format_number(label, 0, text);
-	put(text, n);
-	r.feed(text, n);
-	copy_to_brace(i + 2);
-	r.feed_tail(i + 2);
-	check_width(r);
+	Line l;
+	l.add(&buf[0], i + 3);
+	l.add(label_field[label].data() + 5 - digits_in(label), digits_in(label));
+	l.add_tail(i + 2);
+	write_checked(l);
 }
 
 } // namespace
 
 void start_loops()
 {
+	if (!fields_made)
+		make_fields();
 	index = -1;
 	uncounted = 0;
 	label = 0;

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Benchmark: looplab against `cat IN > OUT` on the same files.
+#
+#   bash bench/run.sh            realistic file of 256 MiB, 5 runs each
+#   MIB=512 RUNS=9 bash bench/run.sh
+#
+# Builds a release looplab in build-bench/, writes its inputs to a RAM-backed
+# folder where there is one (/dev/shm), runs looplab and cat alternately, and
+# prints for each input the median wall times, their median ratio, looplab's
+# throughput, its cost per byte (per line for newline-only input) against the
+# realistic file, and its peak resident memory.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD:-$root/build-bench}
+mib=${MIB:-256}
+runs=${RUNS:-5}
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DLOOPLAB_TESTS=OFF > /dev/null
+cmake --build "$build" --target looplab bench_gen bench_measure -j "$(nproc)" > /dev/null
+
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+	data=$(mktemp -d /dev/shm/looplab-bench.XXXXXX)
+	where="tmpfs (/dev/shm)"
+else
+	data=$(mktemp -d "$build/bench-data.XXXXXX")
+	where="$build (no tmpfs found)"
+fi
+trap 'rm -rf "$data"' EXIT
+
+gen=$build/bench_gen
+measure=$build/bench_measure
+looplab=$build/looplab
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# bench NAME SHAPE MIB: one row of the table.
+bench() {
+	local name=$1 shape=$2 size=$3
+	local in=$data/$name.f out=$data/$name.out cats=$data/cat.times lls=$data/ll.times
+	local ratios=$data/ratios rss=$data/rss
+	"$gen" "$shape" "$size" "$in"
+	: > "$cats"; : > "$lls"; : > "$ratios"; : > "$rss"
+	local r c l
+	for ((r = 0; r < runs; r++)); do
+		c=$("$measure" -o "$out" cat "$in")
+		l=$("$measure" "$looplab" "$in" "$out")
+		[ "$(echo "$l" | cut -d' ' -f3)" = 0 ] || { echo "looplab failed on $name"; exit 1; }
+		echo "$c" | cut -d' ' -f1 >> "$cats"
+		echo "$l" | cut -d' ' -f1 >> "$lls"
+		echo "$l" | cut -d' ' -f2 >> "$rss"
+		awk -v c="${c%% *}" -v l="${l%% *}" 'BEGIN { print l / c }' >> "$ratios"
+	done
+	local bytes lines
+	bytes=$(stat -c %s "$in")
+	lines=$(wc -l < "$in")
+	printf '%s %s %s %s %s %s %s\n' "$name" "$bytes" "$lines" "$(median < "$cats")" \
+		"$(median < "$lls")" "$(median < "$ratios")" "$(sort -n "$rss" | tail -1)" >> "$data/rows"
+	rm -f "$in" "$out"
+}
+
+: > "$data/rows"
+bench realistic realistic "$mib"
+bench newlines newlines 64
+bench long-lines long 64
+bench deep-nesting deep 64
+bench labels-taken labels 64
+bench one-line oneline 48
+bench blank-lines blanks 64
+bench realistic-1MiB realistic 1
+bench realistic-1GiB realistic 1024
+
+echo "looplab benchmark: $(nproc) cores, $runs runs each, files in $where"
+awk '
+function mib(b) { return b / 1048576 }
+NR == 1 { real_byte = $5 / $2; real_line = $5 / $3 }
+{
+	per_line = $1 == "newlines"
+	rel = per_line ? ($5 / $3) / real_line : ($5 / $2) / real_byte
+	row[NR] = sprintf("| %-15s | %8.1f | %7.3f | %11.3f | %5.2f | %6.0f | %7.2f %-5s | %9.2f |",
+		$1, mib($2), $4, $5, $6, mib($2) / $5, rel, per_line ? "/line" : "", $7 / 1024)
+}
+END {
+	printf "| %-15s | %8s | %7s | %11s | %5s | %6s | %13s | %9s |\n", "input", "MiB", "cat (s)", \
+		"looplab (s)", "ratio", "MiB/s", "vs realistic", "RSS (MiB)"
+	print "|-----------------|---------:|--------:|------------:|------:|-------:|--------------:|----------:|"
+	for (i = 1; i <= NR; i++) print row[i]
+}' "$data/rows"
