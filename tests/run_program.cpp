@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -77,7 +78,9 @@ Outcome run_looplab(const std::vector<std::string> &args, const std::string &out
 		throw std::runtime_error("cannot start " + prog);
 	posix_spawn_file_actions_destroy(&fa);
 	int st;
-	waitpid(pid, &st, 0);
+	struct rusage ru;
+	wait4(pid, &st, 0, &ru);
+	r.max_rss_kb = ru.ru_maxrss;
 	r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
 	r.said = read_file(said);
 	r.errors = read_file(errors);

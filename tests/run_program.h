@@ -10,6 +10,7 @@ struct Outcome {
 	std::string errors;   // standard error
 	std::string output;   // the output file's bytes
 	bool output_exists = false;
+	long max_rss_kb = 0;  // peak resident memory of the run
 };
 
 // A fresh folder for one test's files, removed at exit.

@@ -1,0 +1,115 @@
+// libFuzzer target: both passes over arbitrary bytes, through the code the
+// program uses, checking what holds for every input:
+//   - the run is deterministic: the same bytes and messages twice;
+//   - the output holds no zero byte (a zero ends a line's text);
+//   - every comment piece of the input comes out, in order, with only its
+//     column 1 changed (* to C);
+//   - every message is one of the program's own lines;
+//   - with every D and d of the input replaced, so that no DO, END DO or
+//     ENDDO can stand in it, the output is exactly the plain copy of every
+//     line and nothing is said.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "looplab.h"
+#include "plain_reference.h"
+
+namespace {
+
+struct Result {
+	std::string out, said;
+};
+
+Result convert(const std::string &in)
+{
+	Result r;
+	char *said = nullptr;
+	std::size_t said_size = 0;
+	looplab::msg_out = open_memstream(&said, &said_size);
+	looplab::start_output(
+	    [](void *ctx, const char *p, std::size_t n) {
+		    static_cast<std::string *>(ctx)->append(p, n);
+		    return true;
+	    },
+	    &r.out);
+	looplab::Input src = looplab::memory_input(in.data(), in.size());
+	if (!looplab::run_passes(src) || !looplab::finish_output())
+		std::abort();
+	std::fclose(looplab::msg_out);
+	r.said.assign(said, said_size);
+	std::free(said);
+	looplab::msg_out = stdout;
+	return r;
+}
+
+bool known_message(const std::string &line)
+{
+	if (line == "Insufficient label numbers.")
+		return true;
+	long n;
+	char rest[64];
+	for (const char *form : {"Unmatched END DO at line %ld%63s", "Too many nested loops at line %ld%63s",
+				 "Line %ld extends past column 72%63s"})
+		if (std::sscanf(line.c_str(), form, &n, rest) == 1 && n >= 1)
+			return true;
+	return false;
+}
+
+void check(bool ok, const char *what)
+{
+	if (!ok) {
+		std::fprintf(stderr, "property broken: %s\n", what);
+		std::abort();
+	}
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
+{
+	const std::string in(reinterpret_cast<const char *>(data), size);
+	Result first = convert(in), again = convert(in);
+	check(first.out == again.out && first.said == again.said, "deterministic");
+	check(first.out.find('\0') == std::string::npos, "no zero byte in the output");
+
+	// Comment pieces, in order.
+	std::size_t pos = 0, found = 0;
+	while (pos < in.size()) {
+		std::size_t raw = 0;
+		while (raw < 139 && pos + raw < in.size())
+			if (in[pos + raw++] == '\n')
+				break;
+		std::string text = in.substr(pos, raw);
+		pos += raw;
+		text = text.substr(0, text.find('\0'));
+		if (text.empty() || (text[0] != 'C' && text[0] != 'c' && text[0] != '*'))
+			continue;
+		if (text[0] == '*')
+			text[0] = 'C';
+		found = first.out.find(text, found);
+		check(found != std::string::npos, "comment pieces come out in order");
+		found += text.size();
+	}
+
+	std::size_t start = 0;
+	while (start < first.said.size()) {
+		std::size_t end = first.said.find('\n', start);
+		check(end != std::string::npos, "messages end with a newline");
+		check(known_message(first.said.substr(start, end - start)), "known messages only");
+		start = end + 1;
+	}
+
+	std::string plain = in;
+	for (char &c : plain)
+		if (c == 'D' || c == 'd')
+			c = 'X';
+	Result p = convert(plain);
+	check(p.out == plain_reference(plain), "a source without DO is copied plainly");
+	check(p.said.empty(), "a source without DO says nothing");
+	return 0;
+}

@@ -1,0 +1,5 @@
+	DO I=1,5
+	END DO
+10	CONTINUE
+      DO
+      END DO

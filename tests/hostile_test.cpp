@@ -1,0 +1,162 @@
+// Input meant to hurt: each run must finish with the output and messages
+// the rules give, and resident memory must not grow with the input.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "plain_reference.h"
+#include "run_program.h"
+
+namespace {
+
+std::string numbered(const char *form, int from, int to)
+{
+	std::string s;
+	char line[64];
+	for (int n = from; n <= to; n++) {
+		std::snprintf(line, sizeof line, form, n);
+		s += line;
+	}
+	return s;
+}
+
+std::string times(const std::string &s, int n)
+{
+	std::string r;
+	r.reserve(s.size() * std::size_t(n));
+	for (int k = 0; k < n; k++)
+		r += s;
+	return r;
+}
+
+// Peak memory of a run on a tiny input, to compare the large runs with.
+long baseline_kb()
+{
+	static long kb = convert("      X = 1\n").max_rss_kb;
+	return kb;
+}
+
+void expect_flat_memory(const Outcome &r)
+{
+	EXPECT_LE(r.max_rss_kb, baseline_kb() + 4096) << "resident memory grew with the input";
+}
+
+} // namespace
+
+TEST(Hostile, RandomBytesWithoutDo)
+{
+	std::mt19937 rng(20261222);
+	std::string in(4 << 20, 0);
+	for (char &c : in) {
+		c = char(rng());
+		if (c == 'D' || c == 'd')
+			c = 'X';
+	}
+	Outcome r = convert(in);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_TRUE(r.output == plain_reference(in));
+	EXPECT_EQ(r.said, "");
+	expect_flat_memory(r);
+}
+
+TEST(Hostile, RandomBytesAndFortranWords)
+{
+	// Random lines built from the words the conversion reacts to.
+	const std::string words[] = {"      ", "DO ", "do\t", "END DO", "ENDDO", "  10 ", "10\t",
+				     "SUBROUTINE ", "FUNCTION", "x: ", "{", "'", "\"", "!", "\r\n", "\n",
+				     "\t", std::string(1, '\0'), "*", "C", "00", "I = 1, N", "99999 "};
+	const std::size_t count = sizeof words / sizeof *words;
+	std::mt19937 rng(7);
+	std::string in;
+	while (in.size() < (2u << 20))
+		in += words[rng() % count];
+	Outcome a = convert(in), b = convert(in);
+	EXPECT_EQ(a.status, 0);
+	EXPECT_TRUE(a.output == b.output);
+	EXPECT_EQ(a.said, b.said);
+	EXPECT_EQ(a.output.find('\0'), std::string::npos);
+	expect_flat_memory(a);
+}
+
+TEST(Hostile, ZeroBytes)
+{
+	Outcome r = convert(std::string(1 << 20, '\0'));
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.output, "");
+	EXPECT_EQ(r.said, "");
+}
+
+TEST(Hostile, LineOf64MiBWithoutNewline)
+{
+	std::string in = "      X = " + std::string((64 << 20) - 10, 'A');
+	Outcome r = convert(in);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_TRUE(r.output == in);
+	EXPECT_EQ(r.said, "");
+	expect_flat_memory(r);
+}
+
+TEST(Hostile, BracesOnly)
+{
+	std::size_t n = 1 << 20;
+	Outcome r = convert(std::string(n, '{'));
+	EXPECT_EQ(r.status, 0);
+	EXPECT_TRUE(r.output == std::string((n + 138) / 139, '\n'));
+	EXPECT_EQ(r.said, "");
+}
+
+TEST(Hostile, EndDoWithoutDo)
+{
+	Outcome r = convert(times("      END DO\n", 100000));
+	EXPECT_EQ(r.status, 0);
+	EXPECT_TRUE(r.output == times("      CONTINUE\n", 100000));
+	EXPECT_TRUE(r.said == numbered("Unmatched END DO at line %d\n", 1, 100000));
+	expect_flat_memory(r);
+}
+
+TEST(Hostile, NestedThirtyThousandDeep)
+{
+	Outcome r = convert(times("      DO I = 1, N\n", 30000) + times("      END DO\n", 30000));
+	std::string out = numbered("      DO %d I = 1, N\n", 1, 9999) + "      DO 0 I = 1, N\n" +
+			  times("      DO I = 1, N\n", 20000) + times("      END DO\n", 20000) +
+			  "    0 CONTINUE\n";
+	for (int n = 9999; n >= 1; n--) {
+		char line[32];
+		std::snprintf(line, sizeof line, "%5d CONTINUE\n", n);
+		out += line;
+	}
+	EXPECT_EQ(r.status, 0);
+	EXPECT_TRUE(r.output == out);
+	EXPECT_TRUE(r.said == "Insufficient label numbers.\n" +
+				  numbered("Too many nested loops at line %d\n", 10001, 30000));
+	expect_flat_memory(r);
+}
+
+TEST(Hostile, LabelsExhaustedWithManyLoops)
+{
+	std::string labels = numbered("%5d CONTINUE\n", 1, 9999);
+	Outcome r = convert(labels + times("      DO I = 1, N\n      END DO\n", 100000));
+	EXPECT_EQ(r.status, 0);
+	EXPECT_TRUE(r.output == labels + times("      DO 0 I = 1, N\n    0 CONTINUE\n", 100000));
+	EXPECT_TRUE(r.said == times("Insufficient label numbers.\n", 100000));
+	expect_flat_memory(r);
+}
+
+TEST(Hostile, LabelOfAHundredThousandDigits)
+{
+	std::string ones = "      DO " + std::string(100000, '1') + " I = 1, N\n";
+	Outcome r = convert(ones + "      END DO\n");
+	EXPECT_EQ(r.status, 0);
+	EXPECT_TRUE(r.output == ones + "      CONTINUE\n");
+	EXPECT_EQ(r.said, "Unmatched END DO at line 2\n");
+
+	// Zeros are no label however many there are; the first piece of the
+	// line is the DO statement that gets one.
+	std::string zeros = "      DO " + std::string(99999, '0') + "1 I = 1, N\n";
+	r = convert(zeros + "      END DO\n");
+	EXPECT_EQ(r.status, 0);
+	EXPECT_TRUE(r.output == "      DO 1 " + zeros.substr(9) + "    1 CONTINUE\n");
+	EXPECT_EQ(r.said, "");
+}
