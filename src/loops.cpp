@@ -295,13 +295,12 @@ bool convert_line(int i)
 			s++;
 	}
 
+	if (int fe = uppercase(buf[s]) == 'E' ? found_end(s) : 0)
+		return end_do(s, fe, has_label);
 	int t = after_name(s);
 	bool named = t >= 0;
-	if (!named) {
+	if (!named)
 		t = s;
-		if (int fe = uppercase(buf[s]) == 'E' ? found_end(s) : 0)
-			return end_do(s, fe, has_label);
-	}
 
 	if (has_label && uncounted == 0)
 		while (index >= 0 && kinds[index] == labelled && numbers[index] == stmt_label)

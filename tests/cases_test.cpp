@@ -270,6 +270,7 @@ TEST(Loops, EveryLoopMatched)
 	    {"named construct outside", "      outer : DO I=1,N\n      DO J=1,N\n      END DO\n      END DO outer\n",
 	     "      outer : DO I=1,N\n      DO 1 J=1,N\n    1 CONTINUE\n      END DO outer\n"},
 	    {"a construct named DO", "      do : do i=1,n\n      END DO\n", "      do : do i=1,n\n      END DO\n"},
+	    {"END DO comes before a name", "      DO I=1,N\n      enddo : x\n", "      DO 1 I=1,N\n    1 CONTINUE : x\n"},
 	    {"labelled loop ended by END DO", "      DO 10 I=1,N\n      DO J=1,N\n      END DO\n   10 END DO\n",
 	     "      DO 10 I=1,N\n      DO 1 J=1,N\n    1 CONTINUE\n   10 END DO\n"},
 	    {"labelled loop inside", "      DO I=1,N\n      DO 10 J=1,N\n   10 CONTINUE\n      END DO\n",
