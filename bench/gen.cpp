@@ -3,7 +3,8 @@
 //
 //   gen SHAPE MIB FILE
 //
-// SHAPE is one of realistic, newlines, long, deep, labels, oneline, blanks.
+// SHAPE is one of realistic, newlines, long, deep, labels, loops, oneline,
+// blanks.
 
 #include <cstdio>
 #include <cstdlib>
@@ -141,9 +142,11 @@ int main(int argc, char **argv)
 			for (int d = 0; d < 10000; d++)
 				line("      END DO\n");
 		}
-	} else if (shape == "labels") {
-		for (long n = 1; n <= 9999; n++)
-			line(pad5(n) + " CONTINUE\n");
+	} else if (shape == "labels" || shape == "loops") {
+		// The same loops, with every label from 1 to 9999 taken or none.
+		if (shape == "labels")
+			for (long n = 1; n <= 9999; n++)
+				line(pad5(n) + " CONTINUE\n");
 		while (more()) {
 			line("      DO I = 1, N\n");
 			line("      END DO\n");

@@ -8,7 +8,9 @@
 # folder where there is one (/dev/shm), runs looplab and cat alternately, and
 # prints for each input the median wall times, their median ratio, looplab's
 # throughput, its cost per byte (per line for newline-only input) against the
-# realistic file, and its peak resident memory.
+# realistic file, and its peak resident memory. "loops" and "labels-taken"
+# hold the same loops, with no label taken and with every label from 1 to
+# 9999 taken: their times should be alike.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -64,6 +66,7 @@ bench realistic realistic "$mib"
 bench newlines newlines 64
 bench long-lines long 64
 bench deep-nesting deep 64
+bench loops loops 64
 bench labels-taken labels 64
 bench one-line oneline 48
 bench blank-lines blanks 64

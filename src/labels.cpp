@@ -44,7 +44,7 @@ void pick_labels(Input &fp)
 {
 	for (int n = 1; n <= max_label; n++)
 		used[n] = is_free;
-	for_each_piece(fp, [](Piece piece) __attribute__((always_inline)) {
+	for_each_piece(fp, [](Piece piece, long) __attribute__((always_inline)) {
 		// Most lines start with a letter or with five blanks: settle
 		// them early.
 		char c = piece.text[0];

@@ -293,7 +293,7 @@ constexpr std::array<Lead, 256> leads = make_leads();
 
 // Pass 2 for one piece. Comment lines, and statement lines the conversion
 // leaves alone, go out from the input's bytes without a copy into buf.
-[[gnu::always_inline]] inline void convert_piece(Input &in, Piece pc)
+[[gnu::always_inline]] inline void convert_piece(Input &in, Piece pc, long line)
 {
 	const char *p = pc.text;
 	if (pc.len == pc.raw) {
@@ -311,6 +311,7 @@ constexpr std::array<Lead, 256> leads = make_leads();
 			return;
 		}
 	}
+	line_no = line;
 	convert_in_buf(in, pc);
 }
 
@@ -524,8 +525,8 @@ bool run_passes(Input &in)
 	rewind(in);
 	start_loops();
 	line_no = 1;
-	for_each_piece(in, [&](Piece pc) __attribute__((always_inline)) {
-		convert_piece(in, pc);
+	for_each_piece(in, [&](Piece pc, long line) __attribute__((always_inline)) {
+		convert_piece(in, pc, line);
 		return !out_failed;
 	});
 	// The pending run may point into the read buffer: write it out now.

@@ -106,14 +106,17 @@ inline uint64_t newline_bits(const char *p)
 // delivers; while at least a piece's worth of bytes lies ahead, they are
 // cut here, with newlines found 64 bytes at a time and the state held in
 // locals, because this loop runs for every line of both passes. take may
-// look at in.data and the searches, but not move the input. line_no is
-// the number of the piece's line while take runs.
+// look at in.data and the searches, but not move the input. It is given
+// the number of the piece's line too; line_no is kept up to date only
+// between runs of this loop.
 template <class Take> void for_each_piece(Input &in, Take &&take)
 {
 	for (;;) {
 		const char *data = in.data;
 		std::size_t pos = in.pos, nl_base = in.nl_base;
-		std::size_t zero_from = in.zero.from, zero_at = in.zero.at;
+		// No zero byte stands in [pos, zero_at): the search for the next
+		// one starts at or before every piece here.
+		std::size_t zero_at = in.zero.from <= pos ? in.zero.at : pos;
 		const std::size_t fast_end = in.fast_end;
 		uint64_t nl_bits = in.nl_bits;
 		long line = line_no;
@@ -136,15 +139,13 @@ template <class Take> void for_each_piece(Input &in, Take &&take)
 			bool ended = nl < limit;
 			std::size_t stop = ended ? nl + 1 : limit;
 			Piece pc{data + pos, int(stop - pos), int(stop - pos)};
-			if (stop > zero_at || pos < zero_from) {
+			if (stop > zero_at) {
 				pc.len = int(search_ahead(in, in.zero, 0, pos, stop) - pos);
-				zero_from = in.zero.from;
 				zero_at = in.zero.at;
 			}
-			line_no = line;
-			line += ended;
 			pos = stop;
-			more = take(pc);
+			more = take(pc, line);
+			line += ended;
 		}
 		in.pos = pos;
 		in.nl_base = nl_base;
@@ -153,7 +154,7 @@ template <class Take> void for_each_piece(Input &in, Take &&take)
 		Piece pc;
 		if (!more || !read_piece(in, pc))
 			return;
-		more = take(pc);
+		more = take(pc, line_no);
 		line_no += pc.text[pc.raw - 1] == '\n';
 		if (!more)
 			return;
