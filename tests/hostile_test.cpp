@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "looplab.h"
 #include "plain_reference.h"
 #include "run_program.h"
 
@@ -43,6 +44,31 @@ void expect_flat_memory(const Outcome &r)
 	EXPECT_LE(r.max_rss_kb, baseline_kb() + 4096) << "resident memory grew with the input";
 }
 
+// The conversion run in this process over the bytes in memory, with its
+// messages; the program reads its file through a buffer instead.
+std::pair<std::string, std::string> in_memory(const std::string &in)
+{
+	std::string out;
+	char *said = nullptr;
+	std::size_t size = 0;
+	std::FILE *was = looplab::msg_out;
+	looplab::msg_out = open_memstream(&said, &size);
+	looplab::start_output(
+	    [](void *ctx, const char *p, std::size_t n) {
+		    static_cast<std::string *>(ctx)->append(p, n);
+		    return true;
+	    },
+	    &out);
+	looplab::Input src = looplab::memory_input(in.data(), in.size());
+	EXPECT_TRUE(looplab::run_passes(src));
+	EXPECT_TRUE(looplab::finish_output());
+	std::fclose(looplab::msg_out);
+	looplab::msg_out = was;
+	std::string messages(said, size);
+	std::free(said);
+	return {out, messages};
+}
+
 } // namespace
 
 TEST(Hostile, RandomBytesWithoutDo)
@@ -78,6 +104,11 @@ TEST(Hostile, RandomBytesAndFortranWords)
 	EXPECT_EQ(a.said, b.said);
 	EXPECT_EQ(a.output.find('\0'), std::string::npos);
 	expect_flat_memory(a);
+	// Pieces that straddle the read buffer's refills come out as they do
+	// from bytes held whole in memory.
+	auto [out, said] = in_memory(in);
+	EXPECT_TRUE(a.output == out);
+	EXPECT_TRUE(a.said == said);
 }
 
 TEST(Hostile, ZeroBytes)
