@@ -65,7 +65,7 @@ int16_t new_label(int16_t old)
 	int candidate = old < 0 ? 1 : old + 1;
 	if (candidate <= max_label && next_free[candidate] <= max_label)
 		return next_free[candidate];
-	std::fputs("Insufficient label numbers.\n", msg_out);
+	say("Insufficient label numbers.\n");
 	return 0;
 }
 

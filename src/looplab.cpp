@@ -26,6 +26,7 @@ std::array<char, max_piece + 1> buf;
 int16_t len;
 long line_no;
 std::FILE *msg_out = stdout;
+bool buf_has_brace = true;
 
 namespace {
 
@@ -76,10 +77,8 @@ void drain()
 	out_len = 0;
 }
 
-void flush_span()
+[[gnu::noinline]] void write_span()
 {
-	if (span_len == 0)
-		return;
 	if (span_len >= direct_span) {
 		drain();
 		emit(span, span_len);
@@ -90,6 +89,12 @@ void flush_span()
 		out_len += span_len;
 	}
 	span_len = 0;
+}
+
+inline void flush_span()
+{
+	if (span_len > 0)
+		write_span();
 }
 
 // Writes n bytes of the input unchanged, joining them to the run before
@@ -264,6 +269,8 @@ constexpr std::array<Lead, 256> leads = make_leads();
 	return holds(in, in.colon, ':', pc) || keyword_start(p, i, pc.raw);
 }
 
+void convert_buf(Input &in, Piece pc);
+
 // Pass 2 for a piece that goes through buf: one the conversion may
 // rewrite, or one cut short by a zero byte.
 [[gnu::noinline]] void convert_in_buf(Input &in, Piece pc)
@@ -277,6 +284,13 @@ constexpr std::array<Lead, 256> leads = make_leads();
 		std::memcpy(buf.data(), pc.text, std::size_t(pc.len));
 	buf[pc.len] = 0;
 	len = int16_t(pc.len);
+	buf_has_brace = holds(in, in.brace, '{', pc);
+	convert_buf(in, pc);
+	buf_has_brace = true;
+}
+
+void convert_buf(Input &in, Piece pc)
+{
 	if (uppercase(buf[0]) == 'C' || buf[0] == '*') {
 		if (buf[0] == '*')
 			buf[0] = 'C';
@@ -411,7 +425,7 @@ int brace_cut_in(const char *p, int n, int k)
 	return n;
 }
 
-int brace_cut(int k) { return brace_cut_in(buf.data(), len, k); }
+int brace_cut(int k) { return buf_has_brace ? brace_cut_in(buf.data(), len, k) : len; }
 
 const char *line_end_of(const char *p, int n)
 {

@@ -27,6 +27,21 @@ extern long line_no;
 // Where messages go; standard output in the program.
 extern std::FILE *msg_out;
 
+// Writes a message line to msg_out. There can be one for every loop of a
+// large file, so it takes no lock: the program has one thread.
+inline void say(const char *text)
+{
+#if defined(__GLIBC__)
+	fputs_unlocked(text, msg_out);
+#else
+	std::fputs(text, msg_out);
+#endif
+}
+
+// Whether the current piece in buf may hold a "{"; false only while pass 2
+// works on a piece known to hold none, so that its brace cut costs nothing.
+extern bool buf_has_brace;
+
 // TAB, LF, VT, FF, CR and SPACE; nothing else.
 inline bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
