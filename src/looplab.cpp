@@ -565,6 +565,9 @@ namespace {
 int main(int argc, char **argv)
 {
 	using namespace looplab;
+	// A file of many loops can draw a message for each of them.
+	static char said[1 << 16];
+	std::setvbuf(stdout, said, _IOFBF, sizeof said);
 	if (argc < 3) {
 		std::fputs("Usage: looplab <infile> <outfile>\n", stdout);
 		return 1;
