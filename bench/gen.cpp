@@ -74,7 +74,7 @@ void routine(long r)
 	line("C     IERR IS SET TO A NONZERO VALUE WHEN THE ITERATION FAILS\n");
 	line("C ----------------------------------------------------------\n");
 	line(r % 3 == 0 ? "      FUNCTION F" + num(r) + "(N, A, W)\n"
-			: "      SUBROUTINE S" + num(r) + "(N, A, W, IERR)\n");
+	                : "      SUBROUTINE S" + num(r) + "(N, A, W, IERR)\n");
 	line("      INTEGER N, I, J, K, IERR\n");
 	line("      DOUBLE PRECISION A(N,N), W(N), S, T\n");
 	line("      PARAMETER (EPS = 1.0D-12)\n");

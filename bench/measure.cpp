@@ -36,7 +36,9 @@ int main(int argc, char **argv)
 	int status;
 	struct rusage ru;
 	wait4(pid, &status, 0, &ru);
-	double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-	std::printf("%.6f %ld %d\n", wall, ru.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+	double wall =
+	    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+	std::printf("%.6f %ld %d\n", wall, ru.ru_maxrss,
+	            WIFEXITED(status) ? WEXITSTATUS(status) : -1);
 	return 0;
 }

@@ -16,34 +16,16 @@
 #include <cstring>
 #include <string>
 
-#include "looplab.h"
+#include "in_memory.h"
 #include "plain_reference.h"
 
 namespace {
 
-struct Result {
-	std::string out, said;
-};
-
-Result convert(const std::string &in)
+Converted convert(const std::string &in)
 {
-	Result r;
-	char *said = nullptr;
-	std::size_t said_size = 0;
-	looplab::msg_out = open_memstream(&said, &said_size);
-	looplab::start_output(
-	    [](void *ctx, const char *p, std::size_t n) {
-		    static_cast<std::string *>(ctx)->append(p, n);
-		    return true;
-	    },
-	    &r.out);
-	looplab::Input src = looplab::memory_input(in.data(), in.size());
-	if (!looplab::run_passes(src) || !looplab::finish_output())
+	Converted r = convert_in_memory(in);
+	if (!r.read_ok || !r.written)
 		std::abort();
-	std::fclose(looplab::msg_out);
-	r.said.assign(said, said_size);
-	std::free(said);
-	looplab::msg_out = stdout;
 	return r;
 }
 
@@ -53,8 +35,9 @@ bool known_message(const std::string &line)
 		return true;
 	long n;
 	char rest[64];
-	for (const char *form : {"Unmatched END DO at line %ld%63s", "Too many nested loops at line %ld%63s",
-				 "Line %ld extends past column 72%63s"})
+	for (const char *form :
+	     {"Unmatched END DO at line %ld%63s", "Too many nested loops at line %ld%63s",
+	      "Line %ld extends past column 72%63s"})
 		if (std::sscanf(line.c_str(), form, &n, rest) == 1 && n >= 1)
 			return true;
 	return false;
@@ -73,20 +56,13 @@ void check(bool ok, const char *what)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
 {
 	const std::string in(reinterpret_cast<const char *>(data), size);
-	Result first = convert(in), again = convert(in);
+	Converted first = convert(in), again = convert(in);
 	check(first.out == again.out && first.said == again.said, "deterministic");
 	check(first.out.find('\0') == std::string::npos, "no zero byte in the output");
 
 	// Comment pieces, in order.
-	std::size_t pos = 0, found = 0;
-	while (pos < in.size()) {
-		std::size_t raw = 0;
-		while (raw < 139 && pos + raw < in.size())
-			if (in[pos + raw++] == '\n')
-				break;
-		std::string text = in.substr(pos, raw);
-		pos += raw;
-		text = text.substr(0, text.find('\0'));
+	std::size_t found = 0;
+	for (std::string text : piece_texts(in)) {
 		if (text.empty() || (text[0] != 'C' && text[0] != 'c' && text[0] != '*'))
 			continue;
 		if (text[0] == '*')
@@ -108,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
 	for (char &c : plain)
 		if (c == 'D' || c == 'd')
 			c = 'X';
-	Result p = convert(plain);
+	Converted p = convert(plain);
 	check(p.out == plain_reference(plain), "a source without DO is copied plainly");
 	check(p.said.empty(), "a source without DO says nothing");
 	return 0;

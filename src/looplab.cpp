@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -240,7 +239,8 @@ constexpr std::array<Lead, 256> leads = make_leads();
 		return d == 'O' && (is_blank(p[i + 2]) || p[i + 2] == '!' || p[i + 2] == '{');
 	case 'E':
 		return d == 'N' && uppercase(p[i + 2]) == 'D' &&
-		       (uppercase(p[i + 3]) == 'D' || (p[i + 3] == ' ' && uppercase(p[i + 4]) == 'D'));
+		       (uppercase(p[i + 3]) == 'D' ||
+		        (p[i + 3] == ' ' && uppercase(p[i + 4]) == 'D'));
 	default: // S, F
 		return d == 'U';
 	}
@@ -352,8 +352,9 @@ std::size_t find_newline(Input &in, std::size_t from, std::size_t limit)
 	for (std::size_t base = from & ~std::size_t(63); base < limit; base += 64) {
 		if (base != in.nl_base) {
 			in.nl_base = base;
-			in.nl_bits = in.end - base >= 64 ? newline_bits(in.data + base)
-							 : newline_bits_tail(in.data + base, in.end - base);
+			in.nl_bits = in.end - base >= 64
+			                 ? newline_bits(in.data + base)
+			                 : newline_bits_tail(in.data + base, in.end - base);
 		}
 		uint64_t bits = in.nl_bits;
 		if (from > base)
@@ -469,7 +470,8 @@ int format_number(long n, int width, char *text)
 {
 	char digits[24];
 	int k = 0;
-	unsigned long u = n < 0 ? 0UL - static_cast<unsigned long>(n) : static_cast<unsigned long>(n);
+	unsigned long u =
+	    n < 0 ? 0UL - static_cast<unsigned long>(n) : static_cast<unsigned long>(n);
 	if (u <= 0xffffffffUL) {
 		// Labels are small: 32-bit steps are cheaper.
 		for (uint32_t v = uint32_t(u);; v /= 10) {
@@ -539,10 +541,11 @@ bool run_passes(Input &in)
 	rewind(in);
 	start_loops();
 	line_no = 1;
-	for_each_piece(in, [&](Piece pc, long line) __attribute__((always_inline)) {
-		convert_piece(in, pc, line);
-		return !out_failed;
-	});
+	for_each_piece(
+	    in, [&](Piece pc, long line) __attribute__((always_inline)) {
+		    convert_piece(in, pc, line);
+		    return !out_failed;
+	    });
 	// The pending run may point into the read buffer: write it out now.
 	flush_span();
 	return !in.failed;

@@ -75,7 +75,6 @@ struct Input {
 	uint64_t nl_bits = 0;
 };
 
-
 // One piece of the input.
 struct Piece {
 	const char *text; // its first character

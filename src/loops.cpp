@@ -94,7 +94,11 @@ struct Line {
 		if (cut < len)
 			add(line_end(), int(std::strlen(line_end())));
 	}
-	bool ends_line() const { return parts > 0 && size[parts - 1] > 0 && part[parts - 1][size[parts - 1] - 1] == '\n'; }
+	bool ends_line() const
+	{
+		return parts > 0 && size[parts - 1] > 0 &&
+		       part[parts - 1][size[parts - 1] - 1] == '\n';
+	}
 
 	void write() const
 	{

@@ -49,8 +49,8 @@ void check(const std::vector<Case> &cases)
 		Outcome r = convert(c.in);
 		EXPECT_EQ(r.status, c.status);
 		EXPECT_TRUE(r.output == c.out) << "got:\n"
-					       << visible(r.output) << "\nwant:\n"
-					       << visible(c.out);
+		                               << visible(r.output) << "\nwant:\n"
+		                               << visible(c.out);
 		EXPECT_EQ(r.said, c.said);
 		EXPECT_EQ(r.errors, "");
 	}
@@ -116,8 +116,7 @@ TEST(Driver, Pieces)
 	    {"139 and a newline with a remark", brace139 + "\n", "      X = 1 \n\n"},
 	    {"138 and a newline with a remark", brace139.substr(0, 138) + "\n", "      X = 1 \n"},
 	    {"each piece has its own cut", brace139 + "Y {z\n", "      X = 1 \nY \n"},
-	    {"a long comment line keeps its braces", "C" + brace139 + "\n",
-	     "C" + brace139 + "\n"},
+	    {"a long comment line keeps its braces", "C" + brace139 + "\n", "C" + brace139 + "\n"},
 	});
 }
 
@@ -130,7 +129,11 @@ TEST(Driver, ZeroAndHighBytes)
 	    {"star comment with zero", "*ab\0cd\n"s, "Cab"},
 	    {"zero first writes nothing", "\0abc\n      X\n"s, "      X\n"},
 	    {"zero hides a brace", "      X = 1\0{\n"s, "      X = 1"},
-	    {"high byte is significant", "\xe9" "DO I = 1, N\n", "\xe9" "DO I = 1, N\n"},
+	    {"high byte is significant",
+	     "\xe9"
+	     "DO I = 1, N\n",
+	     "\xe9"
+	     "DO I = 1, N\n"},
 	    {"no-break space is no blank", "\xa0     DO I = 1, N\n", "\xa0     DO I = 1, N\n"},
 	});
 }
@@ -149,7 +152,8 @@ TEST(Labels, ChosenAroundThoseInUse)
 	    {"leading zeros", "00001 X\n" + loop, "00001 X\n      DO 2 I = 1, N\n    2 CONTINUE\n"},
 	    {"plus sign", " +1   X\n" + loop, " +1   X\n      DO 2 I = 1, N\n    2 CONTINUE\n"},
 	    {"minus sign", "  -1  X\n" + loop, "  -1  X\n      DO 1 I = 1, N\n    1 CONTINUE\n"},
-	    {"tab before the digits", "\t1 X\n" + loop, "\t1 X\n      DO 2 I = 1, N\n    2 CONTINUE\n"},
+	    {"tab before the digits", "\t1 X\n" + loop,
+	     "\t1 X\n      DO 2 I = 1, N\n    2 CONTINUE\n"},
 	    {"two-character line", "1\n" + loop, "1\n      DO 2 I = 1, N\n    2 CONTINUE\n"},
 	    {"continuation mark", "     1X = 2\n" + loop,
 	     "     1X = 2\n      DO 1 I = 1, N\n    1 CONTINUE\n"},
@@ -158,8 +162,10 @@ TEST(Labels, ChosenAroundThoseInUse)
 	     "      X = 1\n      DO 1 I = 1, N\n    1 CONTINUE\n"},
 	    {"labelled loop before", "      DO 1 I = 1, N\n    1 CONTINUE\n" + loop,
 	     "      DO 1 I = 1, N\n    1 CONTINUE\n      DO 2 I = 1, N\n    2 CONTINUE\n"},
-	    {"used in another routine", "      SUBROUTINE A\n    1 X\n      END\n"
-					"      SUBROUTINE B\n" + loop + "      END\n",
+	    {"used in another routine",
+	     "      SUBROUTINE A\n    1 X\n      END\n"
+	     "      SUBROUTINE B\n" +
+	         loop + "      END\n",
 	     "      SUBROUTINE A\n    1 X\n      END\n      SUBROUTINE B\n"
 	     "      DO 2 I = 1, N\n    2 CONTINUE\n      END\n"},
 	});
@@ -174,7 +180,8 @@ TEST(Labels, Exhausted)
 		all += line;
 	}
 	check({
-	    {"no number left", all + "      DO I = 1, N\n      END DO\n      DO J = 1, N\n      END DO\n",
+	    {"no number left",
+	     all + "      DO I = 1, N\n      END DO\n      DO J = 1, N\n      END DO\n",
 	     all + "      DO 0 I = 1, N\n    0 CONTINUE\n      DO 0 J = 1, N\n    0 CONTINUE\n",
 	     "Insufficient label numbers.\nInsufficient label numbers.\n"},
 	});
@@ -185,24 +192,30 @@ TEST(Loops, Conversion)
 	check({
 	    {"one loop", "      DO I = 1, N\n      END DO\n",
 	     "      DO 1 I = 1, N\n    1 CONTINUE\n"},
-	    {"next loop gets 2", "      DO I = 1, N\n      END DO\n      DO J = 1, N\n      END DO\n",
+	    {"next loop gets 2",
+	     "      DO I = 1, N\n      END DO\n      DO J = 1, N\n      END DO\n",
 	     "      DO 1 I = 1, N\n    1 CONTINUE\n      DO 2 J = 1, N\n    2 CONTINUE\n"},
 	    {"nested", "      DO I = 1, N\n      DO J = 1, N\n      END DO\n      END DO\n",
 	     "      DO 1 I = 1, N\n      DO 2 J = 1, N\n    2 CONTINUE\n    1 CONTINUE\n"},
-	    {"lower case", "      do i = 1, n\n      enddo\n", "      do 1 i = 1, n\n    1 CONTINUE\n"},
-	    {"mixed case", "      Do i = 1, n\n      EndDo\n", "      Do 1 i = 1, n\n    1 CONTINUE\n"},
+	    {"lower case", "      do i = 1, n\n      enddo\n",
+	     "      do 1 i = 1, n\n    1 CONTINUE\n"},
+	    {"mixed case", "      Do i = 1, n\n      EndDo\n",
+	     "      Do 1 i = 1, n\n    1 CONTINUE\n"},
 	    {"indented END DO", "      DO I = 1, N\n        END DO\n",
 	     "      DO 1 I = 1, N\n    1   CONTINUE\n"},
 	    {"TAB format", "\tDO I=1,5\n\tEND DO\n", "\tDO 1 I=1,5\n    1 CONTINUE\n"},
 	    {"remarks", "      DO I = 1, N { all i\n      END DO { loop over i\n",
 	     "      DO 1 I = 1, N \n    1 CONTINUE \n"},
-	    {"CR LF", "      DO I=1,2\r\n      END DO\r\n", "      DO 1 I=1,2\r\n    1 CONTINUE\r\n"},
+	    {"CR LF", "      DO I=1,2\r\n      END DO\r\n",
+	     "      DO 1 I=1,2\r\n    1 CONTINUE\r\n"},
 	    {"DO WHILE", "      DO WHILE (K .GT. 0)\n      END DO\n",
 	     "      DO 1 WHILE (K .GT. 0)\n    1 CONTINUE\n"},
-	    {"tail of END DO", "      DO I=1,2\n      ENDDOX = 1\n", "      DO 1 I=1,2\n    1 CONTINUEX = 1\n"},
+	    {"tail of END DO", "      DO I=1,2\n      ENDDOX = 1\n",
+	     "      DO 1 I=1,2\n    1 CONTINUEX = 1\n"},
 	    {"zeros are no label", "      DO 00 I=1,N\n      END DO\n",
 	     "      DO 1 00 I=1,N\n    1 CONTINUE\n"},
-	    {"no newline at the end", "      DO I=1,2\n      END DO", "      DO 1 I=1,2\n    1 CONTINUE"},
+	    {"no newline at the end", "      DO I=1,2\n      END DO",
+	     "      DO 1 I=1,2\n    1 CONTINUE"},
 	    {"brace in a constant on a DO", "      DO I = 1, N ! '{'\n      END DO\n",
 	     "      DO 1 I = 1, N ! '\n    1 CONTINUE\n"},
 	});
@@ -215,14 +228,16 @@ TEST(Loops, LeftAlone)
 	     "      DO 10 I = 1, N\n   10 CONTINUE\n"},
 	    {"labelled DO, two blanks", "      DO  10 I = 1, N\n   10 CONTINUE\n",
 	     "      DO  10 I = 1, N\n   10 CONTINUE\n"},
-	    {"long label with zeros", "      DO 000000000000000000000010 I = 1, N\n   10 CONTINUE\n",
+	    {"long label with zeros",
+	     "      DO 000000000000000000000010 I = 1, N\n   10 CONTINUE\n",
 	     "      DO 000000000000000000000010 I = 1, N\n   10 CONTINUE\n"},
 	    {"DOUBLE", "      DOUBLE PRECISION X\n", "      DOUBLE PRECISION X\n"},
 	    {"END  DO", "      END  DO\n", "      END  DO\n"},
 	    {"END IF", "      END IF\n", "      END IF\n"},
 	    {"END", "      END\n", "      END\n"},
 	    {"END DO with a TAB", "      END\tDO\n", "      END\tDO\n"},
-	    {"labelled lines", "   10 DO I = 1, N\n  100 END DO\n", "   10 DO I = 1, N\n  100 END DO\n"},
+	    {"labelled lines", "   10 DO I = 1, N\n  100 END DO\n",
+	     "   10 DO I = 1, N\n  100 END DO\n"},
 	    {"labelled END DO with nothing open", "   20 END DO\n", "   20 END DO\n"},
 	});
 }
@@ -233,17 +248,21 @@ TEST(Loops, Routines)
 	const std::string one = "      DO 1 I=1,2\n    1 CONTINUE\n";
 	const std::string two = "      DO 2 I=1,2\n    2 CONTINUE\n";
 	check({
-	    {"B starts from 1 again", "      SUBROUTINE A\n" + loop + loop + "      END\n      SUBROUTINE B\n" + loop,
+	    {"B starts from 1 again",
+	     "      SUBROUTINE A\n" + loop + loop + "      END\n      SUBROUTINE B\n" + loop,
 	     "      SUBROUTINE A\n" + one + two + "      END\n      SUBROUTINE B\n" + one},
-	    {"FUNCTION", loop + "      FUNCTION F(X)\n" + loop, one + "      FUNCTION F(X)\n" + one},
-	    {"lower case", loop + "      subroutine s\n" + loop, one + "      subroutine s\n" + one},
+	    {"FUNCTION", loop + "      FUNCTION F(X)\n" + loop,
+	     one + "      FUNCTION F(X)\n" + one},
+	    {"lower case", loop + "      subroutine s\n" + loop,
+	     one + "      subroutine s\n" + one},
 	    {"SUBROUTINES is taken for a routine", loop + "      SUBROUTINES = 3\n" + loop,
 	     one + "      SUBROUTINES = 3\n" + one},
 	    {"typed FUNCTION goes on counting", loop + "      INTEGER FUNCTION F(X)\n" + loop,
 	     one + "      INTEGER FUNCTION F(X)\n" + two},
 	    {"open loop carried into the next routine",
 	     "      SUBROUTINE A\n      DO I=1,2\n      SUBROUTINE B\n" + loop + "      END DO\n",
-	     "      SUBROUTINE A\n      DO 1 I=1,2\n      SUBROUTINE B\n" + one + "    1 CONTINUE\n"},
+	     "      SUBROUTINE A\n      DO 1 I=1,2\n      SUBROUTINE B\n" + one +
+	         "    1 CONTINUE\n"},
 	});
 }
 
@@ -253,9 +272,11 @@ TEST(Loops, EveryLoopMatched)
 	    {"bare DO around a converted loop",
 	     "      DO\n      DO I = 1, N\n      END DO\n      IF (X) EXIT\n      END DO\n",
 	     "      DO\n      DO 1 I = 1, N\n    1 CONTINUE\n      IF (X) EXIT\n      END DO\n"},
-	    {"bare DO inside a converted loop", "      DO I=1,N\n      DO\n      END DO\n      END DO\n",
+	    {"bare DO inside a converted loop",
+	     "      DO I=1,N\n      DO\n      END DO\n      END DO\n",
 	     "      DO 1 I=1,N\n      DO\n      END DO\n    1 CONTINUE\n"},
-	    {"bare DO with a remark", "      DO I=1,N\n      DO ! ever\n      END DO\n      END DO\n",
+	    {"bare DO with a remark",
+	     "      DO I=1,N\n      DO ! ever\n      END DO\n      END DO\n",
 	     "      DO 1 I=1,N\n      DO 2 ! ever\n    2 CONTINUE\n    1 CONTINUE\n"},
 	    {"bare DO, bang", "      DO I=1,N\n      DO! ever\n      END DO\n      END DO\n",
 	     "      DO 1 I=1,N\n      DO! ever\n      END DO\n    1 CONTINUE\n"},
@@ -265,31 +286,42 @@ TEST(Loops, EveryLoopMatched)
 	     "      DO 1 I=1,N\n      DO\tJ=1,N\n      END DO\n    1 CONTINUE\n"},
 	    {"labelled block DO", "      DO I=1,N\n   90 DO J=1,N\n      END DO\n      END DO\n",
 	     "      DO 1 I=1,N\n   90 DO J=1,N\n      END DO\n    1 CONTINUE\n"},
-	    {"named construct inside", "      DO I=1,N\n      loop1: do j=1,n\n      enddo loop1\n      END DO\n",
+	    {"named construct inside",
+	     "      DO I=1,N\n      loop1: do j=1,n\n      enddo loop1\n      END DO\n",
 	     "      DO 1 I=1,N\n      loop1: do j=1,n\n      enddo loop1\n    1 CONTINUE\n"},
-	    {"named construct outside", "      outer : DO I=1,N\n      DO J=1,N\n      END DO\n      END DO outer\n",
+	    {"named construct outside",
+	     "      outer : DO I=1,N\n      DO J=1,N\n      END DO\n      END DO outer\n",
 	     "      outer : DO I=1,N\n      DO 1 J=1,N\n    1 CONTINUE\n      END DO outer\n"},
-	    {"a construct named DO", "      do : do i=1,n\n      END DO\n", "      do : do i=1,n\n      END DO\n"},
-	    {"END DO comes before a name", "      DO I=1,N\n      enddo : x\n", "      DO 1 I=1,N\n    1 CONTINUE : x\n"},
-	    {"labelled loop ended by END DO", "      DO 10 I=1,N\n      DO J=1,N\n      END DO\n   10 END DO\n",
+	    {"a construct named DO", "      do : do i=1,n\n      END DO\n",
+	     "      do : do i=1,n\n      END DO\n"},
+	    {"END DO comes before a name", "      DO I=1,N\n      enddo : x\n",
+	     "      DO 1 I=1,N\n    1 CONTINUE : x\n"},
+	    {"labelled loop ended by END DO",
+	     "      DO 10 I=1,N\n      DO J=1,N\n      END DO\n   10 END DO\n",
 	     "      DO 10 I=1,N\n      DO 1 J=1,N\n    1 CONTINUE\n   10 END DO\n"},
-	    {"labelled loop inside", "      DO I=1,N\n      DO 10 J=1,N\n   10 CONTINUE\n      END DO\n",
+	    {"labelled loop inside",
+	     "      DO I=1,N\n      DO 10 J=1,N\n   10 CONTINUE\n      END DO\n",
 	     "      DO 1 I=1,N\n      DO 10 J=1,N\n   10 CONTINUE\n    1 CONTINUE\n"},
-	    {"labelled loop after a TAB", "      DO I=1,N\n      DO\t10 J=1,N\n   10 CONTINUE\n      END DO\n",
+	    {"labelled loop after a TAB",
+	     "      DO I=1,N\n      DO\t10 J=1,N\n   10 CONTINUE\n      END DO\n",
 	     "      DO 1 I=1,N\n      DO\t10 J=1,N\n   10 CONTINUE\n    1 CONTINUE\n"},
-	    {"labelled loop with a comma", "      DO I=1,N\n      DO 10, J=1,N\n   10 CONTINUE\n      END DO\n",
+	    {"labelled loop with a comma",
+	     "      DO I=1,N\n      DO 10, J=1,N\n   10 CONTINUE\n      END DO\n",
 	     "      DO 1 I=1,N\n      DO 10, J=1,N\n   10 CONTINUE\n    1 CONTINUE\n"},
 	    {"shared terminal statement",
 	     "      DO I=1,N\n      DO 10 J=1,N\n      DO 10 K=1,N\n   10 X = 1\n      END DO\n",
-	     "      DO 1 I=1,N\n      DO 10 J=1,N\n      DO 10 K=1,N\n   10 X = 1\n    1 CONTINUE\n"},
-	    {"TAB-format terminal", "      DO I=1,N\n      DO 10 J=1,N\n10\tCONTINUE\n      END DO\n",
+	     "      DO 1 I=1,N\n      DO 10 J=1,N\n      DO 10 K=1,N\n   10 X = 1\n    1 "
+	     "CONTINUE\n"},
+	    {"TAB-format terminal",
+	     "      DO I=1,N\n      DO 10 J=1,N\n10\tCONTINUE\n      END DO\n",
 	     "      DO 1 I=1,N\n      DO 10 J=1,N\n10\tCONTINUE\n    1 CONTINUE\n"},
 	    {"other label leaves the loop open",
 	     "      DO 10 I=1,N\n      DO J=1,N\n   20 X = 1\n      END DO\n   10 CONTINUE\n",
 	     "      DO 10 I=1,N\n      DO 1 J=1,N\n   20 X = 1\n    1 CONTINUE\n   10 CONTINUE\n"},
 	    {"TAB then digit is no label",
 	     "      DO I=1,N\n      DO 1 J=1,N\n      X = 1 +\n\t1 2\n    1 END DO\n      END DO\n",
-	     "      DO 2 I=1,N\n      DO 1 J=1,N\n      X = 1 +\n\t1 2\n    1 END DO\n    2 CONTINUE\n"},
+	     "      DO 2 I=1,N\n      DO 1 J=1,N\n      X = 1 +\n\t1 2\n    1 END DO\n    2 "
+	     "CONTINUE\n"},
 	    {"huge label pushes nothing", "      DO I=1,N\n      DO 123456 J=1,N\n      END DO\n",
 	     "      DO 1 I=1,N\n      DO 123456 J=1,N\n    1 CONTINUE\n"},
 	});
@@ -298,7 +330,8 @@ TEST(Loops, EveryLoopMatched)
 TEST(Loops, LabelledEndDo)
 {
 	check({
-	    {"keeps its label, then ends the loop", "      DO I=1,N\n      IF (X) GO TO 20\n   20 END DO\n",
+	    {"keeps its label, then ends the loop",
+	     "      DO I=1,N\n      IF (X) GO TO 20\n   20 END DO\n",
 	     "      DO 1 I=1,N\n      IF (X) GO TO 20\n   20 CONTINUE\n    1 CONTINUE\n"},
 	    {"ENDDO with a remark", "      DO I=1,N\n   20 ENDDO { r\n",
 	     "      DO 1 I=1,N\n   20 CONTINUE \n    1 CONTINUE\n"},
@@ -306,7 +339,8 @@ TEST(Loops, LabelledEndDo)
 	     "      DO 1 I=1,N\r\n   20 CONTINUE\r\n    1 CONTINUE\r\n"},
 	    {"no newline at the end", "      DO I=1,N\n   20 END DO",
 	     "      DO 1 I=1,N\n   20 CONTINUE\n    1 CONTINUE\n"},
-	    {"TAB format", "\tDO I=1,N\n20\tEND DO\n", "\tDO 1 I=1,N\n20\tCONTINUE\n    1 CONTINUE\n"},
+	    {"TAB format", "\tDO I=1,N\n20\tEND DO\n",
+	     "\tDO 1 I=1,N\n20\tCONTINUE\n    1 CONTINUE\n"},
 	    {"tail kept", "      DO I=1,N\n   20 END DO ! done\n",
 	     "      DO 1 I=1,N\n   20 CONTINUE ! done\n    1 CONTINUE\n"},
 	});
@@ -332,25 +366,27 @@ TEST(Loops, Column72)
 	std::string do70 = line_of("      DO I = 1, ", 70);
 	std::string do80 = line_of("      DO I = 1, ", 80);
 	std::string tab72 = line_of("\tDO I = 1, ", 66);
-	std::string end72 = line_of("      END DO", 70, ' ') ;
+	std::string end72 = line_of("      END DO", 70, ' ');
 	end72 = end72.substr(0, 70) + "!x\n";
 	std::string lend72 = "   20 END DO" + repeat(' ', 58) + "!x\n";
 	auto grown = [](const std::string &l, std::size_t at, const char *what) {
 		return l.substr(0, at) + what + l.substr(at);
 	};
 	check({
-	    {"DO pushed past 72", do72 + "      END DO\n", grown(do72, 9, "1 ") + "    1 CONTINUE\n",
-	     "Line 1 extends past column 72\n"},
+	    {"DO pushed past 72", do72 + "      END DO\n",
+	     grown(do72, 9, "1 ") + "    1 CONTINUE\n", "Line 1 extends past column 72\n"},
 	    {"DO ending in 72", do70 + "      END DO\n", grown(do70, 9, "1 ") + "    1 CONTINUE\n"},
 	    {"already past 72", do80 + "      END DO\n", grown(do80, 9, "1 ") + "    1 CONTINUE\n"},
 	    {"TAB line", tab72 + "\tEND DO\n", grown(tab72, 4, "1 ") + "    1 CONTINUE\n",
 	     "Line 1 extends past column 72\n"},
 	    {"END DO pushed past 72", "      DO I=1,N\n" + end72,
-	     "      DO 1 I=1,N\n    1 CONTINUE" + repeat(' ', 58) + "!x\n", "Line 2 extends past column 72\n"},
+	     "      DO 1 I=1,N\n    1 CONTINUE" + repeat(' ', 58) + "!x\n",
+	     "Line 2 extends past column 72\n"},
 	    {"labelled END DO pushed past 72", "      DO I=1,N\n" + lend72,
 	     "      DO 1 I=1,N\n   20 CONTINUE" + repeat(' ', 58) + "!x\n    1 CONTINUE\n",
 	     "Line 2 extends past column 72\n"},
-	    {"trailing blanks do not count", line_of("      DO I = 1, N", 72, ' ') + "      END DO\n",
+	    {"trailing blanks do not count",
+	     line_of("      DO I = 1, N", 72, ' ') + "      END DO\n",
 	     grown(line_of("      DO I = 1, N", 72, ' '), 9, "1 ") + "    1 CONTINUE\n"},
 	    {"line numbers count newlines, not pieces",
 	     repeat('X', 200) + "\n" + do72 + "      END DO\n",
@@ -362,7 +398,8 @@ TEST(Loops, Column72)
 TEST(Loops, Unmatched)
 {
 	check({
-	    {"END DO with nothing open", "      END DO\n", "      CONTINUE\n", "Unmatched END DO at line 1\n"},
+	    {"END DO with nothing open", "      END DO\n", "      CONTINUE\n",
+	     "Unmatched END DO at line 1\n"},
 	    {"TAB ENDDO", "\tENDDO\n", "      CONTINUE\n", "Unmatched END DO at line 1\n"},
 	    {"one END DO too many", "      DO I=1,2\n      END DO\n      END DO\n",
 	     "      DO 1 I=1,2\n    1 CONTINUE\n      CONTINUE\n", "Unmatched END DO at line 3\n"},

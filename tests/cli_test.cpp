@@ -81,7 +81,8 @@ TEST(Files, SameFileIsRefused)
 	ASSERT_EQ(symlink(f.in.c_str(), (f.dir + "/soft.f").c_str()), 0);
 	ASSERT_EQ(link(f.in.c_str(), (f.dir + "/hard.f").c_str()), 0);
 	mkdir((f.dir + "/sub").c_str(), 0755);
-	for (const std::string &out : {f.in, f.dir + "/sub/../in.f", f.dir + "/soft.f", f.dir + "/hard.f"}) {
+	for (const std::string &out :
+	     {f.in, f.dir + "/sub/../in.f", f.dir + "/soft.f", f.dir + "/hard.f"}) {
 		Outcome r = run_looplab({f.in, out}, out);
 		EXPECT_EQ(r.status, 1) << out;
 		EXPECT_EQ(r.said, "Input and output are the same file\n") << out;
@@ -103,7 +104,7 @@ TEST(Files, InputThatCannotBeReadTwice)
 	// Standard input from a pipe.
 	std::string script = f.dir + "/pipe.sh";
 	write_file(script, "echo '      X = 1' | '" LOOPLAB_BIN "' /dev/stdin '" + f.out + "' > '" +
-			       f.dir + "/said'; echo $? > '" + f.dir + "/status'\n");
+	                       f.dir + "/said'; echo $? > '" + f.dir + "/status'\n");
 	ASSERT_EQ(std::system(("sh '" + script + "'").c_str()), 0);
 	EXPECT_EQ(read_file(f.dir + "/said"), "Cannot rewind \"/dev/stdin\"\n");
 	EXPECT_EQ(read_file(f.dir + "/status"), "1\n");

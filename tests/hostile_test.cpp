@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "looplab.h"
+#include "in_memory.h"
 #include "plain_reference.h"
 #include "run_program.h"
 
@@ -44,31 +44,6 @@ void expect_flat_memory(const Outcome &r)
 	EXPECT_LE(r.max_rss_kb, baseline_kb() + 4096) << "resident memory grew with the input";
 }
 
-// The conversion run in this process over the bytes in memory, with its
-// messages; the program reads its file through a buffer instead.
-std::pair<std::string, std::string> in_memory(const std::string &in)
-{
-	std::string out;
-	char *said = nullptr;
-	std::size_t size = 0;
-	std::FILE *was = looplab::msg_out;
-	looplab::msg_out = open_memstream(&said, &size);
-	looplab::start_output(
-	    [](void *ctx, const char *p, std::size_t n) {
-		    static_cast<std::string *>(ctx)->append(p, n);
-		    return true;
-	    },
-	    &out);
-	looplab::Input src = looplab::memory_input(in.data(), in.size());
-	EXPECT_TRUE(looplab::run_passes(src));
-	EXPECT_TRUE(looplab::finish_output());
-	std::fclose(looplab::msg_out);
-	looplab::msg_out = was;
-	std::string messages(said, size);
-	std::free(said);
-	return {out, messages};
-}
-
 } // namespace
 
 TEST(Hostile, RandomBytesWithoutDo)
@@ -90,9 +65,11 @@ TEST(Hostile, RandomBytesWithoutDo)
 TEST(Hostile, RandomBytesAndFortranWords)
 {
 	// Random lines built from the words the conversion reacts to.
-	const std::string words[] = {"      ", "DO ", "do\t", "END DO", "ENDDO", "  10 ", "10\t",
-				     "SUBROUTINE ", "FUNCTION", "x: ", "{", "'", "\"", "!", "\r\n", "\n",
-				     "\t", std::string(1, '\0'), "*", "C", "00", "I = 1, N", "99999 "};
+	const std::string words[] = {
+	    "      ", "DO ",         "do\t",     "END DO",   "ENDDO", "  10 ",
+	    "10\t",   "SUBROUTINE ", "FUNCTION", "x: ",      "{",     "'",
+	    "\"",     "!",           "\r\n",     "\n",       "\t",    std::string(1, '\0'),
+	    "*",      "C",           "00",       "I = 1, N", "99999 "};
 	const std::size_t count = sizeof words / sizeof *words;
 	std::mt19937 rng(7);
 	std::string in;
@@ -106,9 +83,10 @@ TEST(Hostile, RandomBytesAndFortranWords)
 	expect_flat_memory(a);
 	// Pieces that straddle the read buffer's refills come out as they do
 	// from bytes held whole in memory.
-	auto [out, said] = in_memory(in);
-	EXPECT_TRUE(a.output == out);
-	EXPECT_TRUE(a.said == said);
+	Converted whole = convert_in_memory(in);
+	EXPECT_TRUE(whole.read_ok && whole.written);
+	EXPECT_TRUE(a.output == whole.out);
+	EXPECT_TRUE(a.said == whole.said);
 }
 
 TEST(Hostile, ZeroBytes)
@@ -151,8 +129,8 @@ TEST(Hostile, NestedThirtyThousandDeep)
 {
 	Outcome r = convert(times("      DO I = 1, N\n", 30000) + times("      END DO\n", 30000));
 	std::string out = numbered("      DO %d I = 1, N\n", 1, 9999) + "      DO 0 I = 1, N\n" +
-			  times("      DO I = 1, N\n", 20000) + times("      END DO\n", 20000) +
-			  "    0 CONTINUE\n";
+	                  times("      DO I = 1, N\n", 20000) + times("      END DO\n", 20000) +
+	                  "    0 CONTINUE\n";
 	for (int n = 9999; n >= 1; n--) {
 		char line[32];
 		std::snprintf(line, sizeof line, "%5d CONTINUE\n", n);
@@ -161,7 +139,7 @@ TEST(Hostile, NestedThirtyThousandDeep)
 	EXPECT_EQ(r.status, 0);
 	EXPECT_TRUE(r.output == out);
 	EXPECT_TRUE(r.said == "Insufficient label numbers.\n" +
-				  numbered("Too many nested loops at line %d\n", 10001, 30000));
+	                          numbered("Too many nested loops at line %d\n", 10001, 30000));
 	expect_flat_memory(r);
 }
 

@@ -8,10 +8,13 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
-inline std::string plain_reference(const std::string &in)
+// The text of every piece of in: up to 139 characters ending after a
+// newline, and cut at its first zero byte.
+inline std::vector<std::string> piece_texts(const std::string &in)
 {
-	std::string out;
+	std::vector<std::string> texts;
 	std::size_t pos = 0;
 	while (pos < in.size()) {
 		std::size_t raw = 0;
@@ -20,7 +23,15 @@ inline std::string plain_reference(const std::string &in)
 				break;
 		std::string text = in.substr(pos, raw);
 		pos += raw;
-		text = text.substr(0, text.find('\0'));
+		texts.push_back(text.substr(0, text.find('\0')));
+	}
+	return texts;
+}
+
+inline std::string plain_reference(const std::string &in)
+{
+	std::string out;
+	for (std::string text : piece_texts(in)) {
 		if (text.empty())
 			continue;
 		if (text[0] == 'C' || text[0] == 'c' || text[0] == '*') {
@@ -45,7 +56,8 @@ inline std::string plain_reference(const std::string &in)
 		}
 		out += text.substr(0, cut);
 		if (cut < text.size()) {
-			bool crlf = text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0;
+			bool crlf =
+			    text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0;
 			out += crlf ? "\r\n" : "\n";
 		}
 	}

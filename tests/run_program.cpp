@@ -56,7 +56,7 @@ void write_file(const std::string &path, const std::string &bytes)
 }
 
 Outcome run_looplab(const std::vector<std::string> &args, const std::string &output_path,
-		const std::string &stdin_path)
+                    const std::string &stdin_path)
 {
 	std::string dir = scratch_dir();
 	std::string said = dir + "/stdout", errors = dir + "/stderr";
@@ -64,7 +64,8 @@ Outcome run_looplab(const std::vector<std::string> &args, const std::string &out
 	posix_spawn_file_actions_init(&fa);
 	posix_spawn_file_actions_addopen(&fa, 0, stdin_path.c_str(), O_RDONLY, 0);
 	posix_spawn_file_actions_addopen(&fa, 1, said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-	posix_spawn_file_actions_addopen(&fa, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+	posix_spawn_file_actions_addopen(&fa, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+	                                 0644);
 	std::vector<char *> argv;
 	std::string prog = LOOPLAB_BIN;
 	argv.push_back(prog.data());

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "in_memory.h"
 #include "labels.h"
 #include "loops.h"
 #include "looplab.h"
@@ -72,21 +73,28 @@ TEST(LabelField, Values)
 		const char *field;
 		long value;
 	} cases[] = {
-	    {"  100 X\n", 100}, {"100   X\n", 100}, {"9999  X\n", 9999}, {"10000 X\n", 10000},
-	    {"99999X\n", 99999}, {"00100 X\n", 100}, {"  -5  X\n", -5}, {" +12  X\n", 12},
-	    {"12\n", 12},         {"     12345\n", 0}, {"C   1\n", 0},     {"\t 7\n", 7},
-	    {"1 2  X\n", 1},      {"   \v9\n", 0},     {"", 0},            {"+-1\n", 0},
+	    {"  100 X\n", 100},   {"100   X\n", 100},  {"9999  X\n", 9999},
+	    {"10000 X\n", 10000}, {"99999X\n", 99999}, {"00100 X\n", 100},
+	    {"  -5  X\n", -5},    {" +12  X\n", 12},   {"12\n", 12},
+	    {"     12345\n", 0},  {"C   1\n", 0},      {"\t 7\n", 7},
+	    {"1 2  X\n", 1},      {"   \v9\n", 0},     {"", 0},
+	    {"+-1\n", 0},
 	};
 	for (const auto &c : cases)
 		EXPECT_EQ(label_value(c.field, int(std::strlen(c.field))), c.value) << c.field;
 	// A zero byte ends the field.
-	EXPECT_EQ(label_value("12\0" "34", 2), 12);
+	EXPECT_EQ(label_value("12\0"
+	                      "34",
+	                      2),
+	          12);
 }
 
 TEST(LabelTable, WhatPassOneMarks)
 {
 	take_stock("  100 X\n100   X\n9999  X\n10000 X\n  -5  X\n +12  X\n12\n     9876\nC 33\n"
-		   "\0" "44\n" "*55\n");
+	           "\0"
+	           "44\n"
+	           "*55\n");
 	for (int n : {100, 9999, 12})
 		EXPECT_EQ(used[n], 2) << n;
 	for (int n : {5, 9876, 1000, 33, 44, 55, 1})
@@ -157,12 +165,15 @@ TEST(Keywords, Tests)
 		const char *line;
 		int routine, end;
 	} cases[] = {
-	    {"SUBROUTINE A", 1, 0}, {"subroutine a", 1, 0}, {"SubRoutine", 1, 0},
-	    {"SUBROUTINES = 3", 1, 0}, {"SUBROUTIN", 0, 0}, {"FUNCTION F(X)", 1, 0},
-	    {"function", 1, 0}, {"FUNCTIO", 0, 0}, {"END DO", 0, 6},
-	    {"end do", 0, 6}, {"ENDDO", 0, 5}, {"enddo", 0, 5},
-	    {"END  DO", 0, 0}, {"END\tDO", 0, 0}, {"ENDDOX = 1", 0, 5},
-	    {"END", 0, 0}, {"END IF", 0, 0}, {"E", 0, 0},
+	    {"SUBROUTINE A", 1, 0}, {"subroutine a", 1, 0},
+	    {"SubRoutine", 1, 0},   {"SUBROUTINES = 3", 1, 0},
+	    {"SUBROUTIN", 0, 0},    {"FUNCTION F(X)", 1, 0},
+	    {"function", 1, 0},     {"FUNCTIO", 0, 0},
+	    {"END DO", 0, 6},       {"end do", 0, 6},
+	    {"ENDDO", 0, 5},        {"enddo", 0, 5},
+	    {"END  DO", 0, 0},      {"END\tDO", 0, 0},
+	    {"ENDDOX = 1", 0, 5},   {"END", 0, 0},
+	    {"END IF", 0, 0},       {"E", 0, 0},
 	};
 	for (const auto &c : cases) {
 		load(c.line);
@@ -177,9 +188,19 @@ TEST(Keywords, NextIsNum)
 		const char *text;
 		long value;
 	} cases[] = {
-	    {"10 I", 10},   {"  \t 10", 10}, {"+7", 7},      {"-7", -7},     {"I = 1", 0},
-	    {"0 I", 0},     {"000", 0},      {"0010", 10},   {"", 0},        {"\v5", 0},
-	    {"99999", 99999}, {"100000", 100000}, {"123456789012345678901234567890", 100000},
+	    {"10 I", 10},
+	    {"  \t 10", 10},
+	    {"+7", 7},
+	    {"-7", -7},
+	    {"I = 1", 0},
+	    {"0 I", 0},
+	    {"000", 0},
+	    {"0010", 10},
+	    {"", 0},
+	    {"\v5", 0},
+	    {"99999", 99999},
+	    {"100000", 100000},
+	    {"123456789012345678901234567890", 100000},
 	    {"00000000000000000000000000000000000001", 1},
 	};
 	for (const auto &c : cases) {
@@ -194,10 +215,9 @@ TEST(BraceCut, Positions)
 		const char *line;
 		int from, cut;
 	} cases[] = {
-	    {"X = 1 { r\n", 0, 6},    {"X = 1\n", 0, 6},        {"'{' {\n", 0, 4},
-	    {"\"{\" {\n", 0, 4},      {"'a''{' {\n", 0, 7},     {"! ' {\n", 0, 4},
-	    {"'!{' {\n", 0, 5},       {"'abc {\n", 0, 7},       {"a'b { c\n", 4, 4},
-	    {"{", 0, 0},
+	    {"X = 1 { r\n", 0, 6}, {"X = 1\n", 0, 6}, {"'{' {\n", 0, 4},  {"\"{\" {\n", 0, 4},
+	    {"'a''{' {\n", 0, 7},  {"! ' {\n", 0, 4}, {"'!{' {\n", 0, 5}, {"'abc {\n", 0, 7},
+	    {"a'b { c\n", 4, 4},   {"{", 0, 0},
 	};
 	for (const auto &c : cases) {
 		load(c.line);
@@ -207,16 +227,8 @@ TEST(BraceCut, Positions)
 
 TEST(Passes, InMemoryMatchesTheRules)
 {
-	std::string in = "*c\n      DO I = 1, N { x\n      END DO\n";
-	std::string out;
-	start_output(
-	    [](void *ctx, const char *p, std::size_t n) {
-		    static_cast<std::string *>(ctx)->append(p, n);
-		    return true;
-	    },
-	    &out);
-	Input src = memory_input(in.data(), in.size());
-	EXPECT_TRUE(run_passes(src));
-	EXPECT_TRUE(finish_output());
-	EXPECT_EQ(out, "Cc\n      DO 1 I = 1, N \n    1 CONTINUE\n");
+	Converted r = convert_in_memory("*c\n      DO I = 1, N { x\n      END DO\n");
+	EXPECT_TRUE(r.read_ok && r.written);
+	EXPECT_EQ(r.out, "Cc\n      DO 1 I = 1, N \n    1 CONTINUE\n");
+	EXPECT_EQ(r.said, "");
 }
