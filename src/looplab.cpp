@@ -109,8 +109,6 @@ inline void put_span(const char *p, std::size_t n)
 	span_len = n;
 }
 
-// Moves what is left of the read buffer to its start and reads on until
-// it is full or the file ends.
 // The pieces that for_each_piece cuts itself: those whose newline search,
 // up to four whole blocks of 64, stays within the bytes at hand.
 void set_fast_end(Input &in)
@@ -119,6 +117,8 @@ void set_fast_end(Input &in)
 	in.fast_end = in.failed || in.end < reach ? 0 : in.end - reach;
 }
 
+// Moves what is left of the read buffer to its start and reads on until
+// it is full or the file ends.
 void fill(Input &in)
 {
 	flush_span();
@@ -500,6 +500,7 @@ void put_number(long n, int width)
 	char text[32];
 	put(text, std::size_t(format_number(n, width, text)));
 }
+
 void start_output(int fd)
 {
 	out_fd = fd;
