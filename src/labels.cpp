@@ -44,20 +44,11 @@ void pick_labels(Input &fp)
 {
 	for (int n = 1; n <= max_label; n++)
 		used[n] = is_free;
-	for_each_piece(
-	    fp, [](Piece piece, long) __attribute__((always_inline)) {
-		    // Most lines start with a letter or with five blanks: settle
-		    // them early.
-		    char c = piece.text[0];
-		    if (!is_digit(c) && c != ' ' && c != '\t' && c != '+' && c != '-')
-			    return true;
-		    if (piece.len >= 5 && std::memcmp(piece.text, "     ", 5) == 0)
-			    return true;
-		    long v = label_value(piece.text, piece.len);
-		    if (v >= 1 && v <= max_label)
-			    used[v] = taken;
-		    return true;
-	    });
+	for_each_field_piece(fp, [](Piece piece) {
+		long v = label_value(piece.text, piece.len);
+		if (v >= 1 && v <= max_label)
+			used[v] = taken;
+	});
 	build_next_free();
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -172,6 +173,80 @@ template <class Take> void for_each_piece(Input &in, Take &&take)
 		line_no += pc.text[pc.raw - 1] == '\n';
 		if (!more)
 			return;
+	}
+}
+
+// Whether one of the five characters at p is a digit; eight characters
+// must be readable there. They may run past the end of their line, which
+// only lets a piece more through.
+inline bool digit_among_five(const char *p)
+{
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+	// A byte b is a digit when b ^ '0' is below 10; the last three bytes
+	// are made to fail that test.
+	uint64_t w;
+	std::memcpy(&w, p, 8);
+	uint64_t x = (w ^ 0x3030303030303030ULL) | 0xffffff0000000000ULL;
+	return ((x - 0x0a0a0a0a0a0a0a0aULL) & ~x & 0x8080808080808080ULL) != 0;
+#else
+	for (int k = 0; k < 5; k++)
+		if (is_digit(p[k]))
+			return true;
+	return false;
+#endif
+}
+
+// Calls take(piece) for the pieces of the input, in order, that may carry
+// a label number: at least those with a digit among their first five
+// characters. Pass 1 needs no other piece, so the others are passed over
+// with a look at five characters, their newlines found 64 bytes at a time.
+template <class Take> void for_each_field_piece(Input &in, Take &&take)
+{
+	for (;;) {
+		const char *data = in.data;
+		const std::size_t fast_end = in.fast_end;
+		std::size_t pos = in.pos, base = pos & ~std::size_t(63);
+		// The newlines of the block at base from pos on, not yet used.
+		uint64_t bits = 0;
+		if (pos < fast_end)
+			bits = newline_bits(data + base) & (~uint64_t(0) << (pos - base));
+		while (pos < fast_end) {
+			// A piece ends after its newline, or a piece's length on.
+			std::size_t stop = pos + max_piece;
+			bool ended = false;
+			for (;;) {
+				if (bits) {
+					std::size_t nl = base + std::size_t(__builtin_ctzll(bits));
+					if (nl - pos < std::size_t(max_piece)) {
+						bits &= bits - 1;
+						stop = nl + 1;
+						ended = true;
+					}
+					break;
+				}
+				base += 64;
+				if (base >= pos + max_piece)
+					break;
+				bits = newline_bits(data + base);
+			}
+			if (digit_among_five(data + pos)) {
+				Piece pc{data + pos, int(stop - pos), int(stop - pos)};
+				pc.len = int(first_in(in, in.zero, 0, pos, stop) - pos);
+				take(pc);
+			}
+			pos = stop;
+			if (!ended && pos < fast_end) {
+				// No newline ended the piece: search afresh from pos.
+				base = pos & ~std::size_t(63);
+				bits = newline_bits(data + base) & (~uint64_t(0) << (pos - base));
+			}
+		}
+		in.pos = pos;
+		in.nl_base = SIZE_MAX;
+		Piece pc;
+		if (!read_piece(in, pc))
+			return;
+		take(pc);
 	}
 }
 
