@@ -30,7 +30,7 @@ bool buf_has_brace = true;
 namespace {
 
 // The read buffer of a file input.
-constexpr std::size_t input_capacity = 1 << 18;
+constexpr std::size_t input_capacity = 1 << 17;
 std::array<char, input_capacity> inbuf;
 
 // The output buffer, and the largest run of unchanged input that is copied
