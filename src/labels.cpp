@@ -1,7 +1,5 @@
 #include "labels.h"
 
-#include <cstring>
-
 namespace looplab {
 
 std::array<int8_t, max_label + 1> used;
