@@ -259,11 +259,13 @@ int new_routine(int i) { return begins(i, "SUBROUTINE") || begins(i, "FUNCTION")
 
 int found_end(int i)
 {
-	if (begins(i, "END DO"))
-		return 6;
-	if (begins(i, "ENDDO"))
-		return 5;
-	return 0;
+	// "END DO" is tried first, then "ENDDO"; the zero behind the line
+	// matches no letter, so nothing past it is read.
+	if (uppercase(buf[i]) != 'E' || uppercase(buf[i + 1]) != 'N' || uppercase(buf[i + 2]) != 'D')
+		return 0;
+	if (buf[i + 3] == ' ')
+		return uppercase(buf[i + 4]) == 'D' && uppercase(buf[i + 5]) == 'O' ? 6 : 0;
+	return uppercase(buf[i + 3]) == 'D' && uppercase(buf[i + 4]) == 'O' ? 5 : 0;
 }
 
 long next_is_num(int n)
