@@ -403,6 +403,19 @@ int brace_cut_in(const char *p, int n, int k)
 	// Up to the first brace, only a quote or a bang can change its meaning.
 	int b = int(static_cast<const char *>(first) - p);
 	int j = k;
+#if defined(__SSE2__)
+	// Sixteen characters at a time while they lie before the brace.
+	const __m128i apostrophe = _mm_set1_epi8('\''), double_quote = _mm_set1_epi8('"'),
+	              bang = _mm_set1_epi8('!');
+	for (; j + 16 <= b; j += 16) {
+		__m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + j));
+		__m128i hit = _mm_or_si128(
+		    _mm_or_si128(_mm_cmpeq_epi8(v, apostrophe), _mm_cmpeq_epi8(v, double_quote)),
+		    _mm_cmpeq_epi8(v, bang));
+		if (_mm_movemask_epi8(hit))
+			break;
+	}
+#endif
 	while (j < b && !quote_or_bang[static_cast<unsigned char>(p[j])])
 		j++;
 	if (j == b)
