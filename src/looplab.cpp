@@ -26,6 +26,7 @@ int16_t len;
 long line_no;
 std::FILE *msg_out = stdout;
 bool buf_has_brace = true;
+bool buf_has_colon = true;
 
 namespace {
 
@@ -269,11 +270,10 @@ constexpr std::array<Lead, 256> leads = make_leads();
 	return holds(in, in.colon, ':', pc) || keyword_start(p, i, pc.raw);
 }
 
-void convert_buf(Input &in, Piece pc);
-
 // Pass 2 for a piece that goes through buf: one the conversion may
-// rewrite, or one cut short by a zero byte.
-[[gnu::noinline]] void convert_in_buf(Input &in, Piece pc)
+// rewrite (its first significant position i known), or one cut short by a
+// zero byte (i < 0).
+[[gnu::noinline]] void convert_in_buf(Input &in, Piece pc, int i)
 {
 	// A short piece well inside the bytes at hand is copied as one block.
 	constexpr std::size_t block = 64;
@@ -284,20 +284,20 @@ void convert_buf(Input &in, Piece pc);
 		std::memcpy(buf.data(), pc.text, std::size_t(pc.len));
 	buf[pc.len] = 0;
 	len = int16_t(pc.len);
-	buf_has_brace = holds(in, in.brace, '{', pc);
-	convert_buf(in, pc);
-	buf_has_brace = true;
-}
-
-void convert_buf(Input &in, Piece pc)
-{
-	if (uppercase(buf[0]) == 'C' || buf[0] == '*') {
-		if (buf[0] == '*')
-			buf[0] = 'C';
-		put(buf.data(), std::size_t(len));
-		return;
+	if (i < 0) {
+		if (uppercase(buf[0]) == 'C' || buf[0] == '*') {
+			if (buf[0] == '*')
+				buf[0] = 'C';
+			put(buf.data(), std::size_t(len));
+			return;
+		}
+		i = skip_blanks(buf.data(), len);
 	}
-	if (convert_line(skip_blanks(buf.data(), len)))
+	buf_has_brace = holds(in, in.brace, '{', pc);
+	buf_has_colon = holds(in, in.colon, ':', pc);
+	bool written = convert_line(i);
+	buf_has_brace = buf_has_colon = true;
+	if (written)
 		return;
 	if (pc.len == pc.raw)
 		plain_copy(in, pc);
@@ -320,13 +320,17 @@ void convert_buf(Input &in, Piece pc)
 			put_span(p + 1, std::size_t(pc.raw - 1));
 			return;
 		}
-		if (!may_convert(in, pc, skip_blanks(p, pc.raw))) {
+		int i = skip_blanks(p, pc.raw);
+		if (!may_convert(in, pc, i)) {
 			plain_copy(in, pc);
 			return;
 		}
+		line_no = line;
+		convert_in_buf(in, pc, i);
+		return;
 	}
 	line_no = line;
-	convert_in_buf(in, pc);
+	convert_in_buf(in, pc, -1);
 }
 
 } // namespace

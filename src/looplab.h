@@ -42,6 +42,8 @@ inline void say(const char *text)
 // Whether the current piece in buf may hold a "{"; false only while pass 2
 // works on a piece known to hold none, so that its brace cut costs nothing.
 extern bool buf_has_brace;
+// The same for a ":", which a construct name needs.
+extern bool buf_has_colon;
 
 // TAB, LF, VT, FF, CR and SPACE; nothing else.
 inline bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }

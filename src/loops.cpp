@@ -261,7 +261,8 @@ int found_end(int i)
 {
 	// "END DO" is tried first, then "ENDDO"; the zero behind the line
 	// matches no letter, so nothing past it is read.
-	if (uppercase(buf[i]) != 'E' || uppercase(buf[i + 1]) != 'N' || uppercase(buf[i + 2]) != 'D')
+	if (uppercase(buf[i]) != 'E' || uppercase(buf[i + 1]) != 'N' ||
+	    uppercase(buf[i + 2]) != 'D')
 		return 0;
 	if (buf[i + 3] == ' ')
 		return uppercase(buf[i + 4]) == 'D' && uppercase(buf[i + 5]) == 'O' ? 6 : 0;
@@ -303,7 +304,7 @@ bool convert_line(int i)
 
 	if (int fe = uppercase(buf[s]) == 'E' ? found_end(s) : 0)
 		return end_do(s, fe, has_label);
-	int t = after_name(s);
+	int t = buf_has_colon ? after_name(s) : -1;
 	bool named = t >= 0;
 	if (!named)
 		t = s;
