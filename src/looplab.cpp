@@ -483,41 +483,6 @@ void put_char(char c) { put(&c, 1); }
 
 void put_text(const char *text) { put(text, std::strlen(text)); }
 
-int format_number(long n, int width, char *text)
-{
-	char digits[24];
-	int k = 0;
-	unsigned long u =
-	    n < 0 ? 0UL - static_cast<unsigned long>(n) : static_cast<unsigned long>(n);
-	if (u <= 0xffffffffUL) {
-		// Labels are small: 32-bit steps are cheaper.
-		for (uint32_t v = uint32_t(u);; v /= 10) {
-			digits[k++] = char('0' + v % 10);
-			if (v < 10)
-				break;
-		}
-	} else {
-		do
-			digits[k++] = char('0' + u % 10);
-		while (u /= 10);
-	}
-	if (n < 0)
-		digits[k++] = '-';
-	int out = 0;
-	for (; out < width - k; out++)
-		text[out] = ' ';
-	while (k > 0)
-		text[out++] = digits[--k];
-	text[out] = 0;
-	return out;
-}
-
-void put_number(long n, int width)
-{
-	char text[32];
-	put(text, std::size_t(format_number(n, width, text)));
-}
-
 void start_output(int fd)
 {
 	out_fd = fd;

@@ -289,8 +289,5 @@ char *reserve(std::size_t n);
 void commit(std::size_t n);
 void put_char(char c);
 void put_text(const char *text);
-void put_number(long n, int width); // as "%*ld"
-// Writes n as "%*ld" into text (room for 32), returns its length.
-int format_number(long n, int width, char *text);
 
 } // namespace looplab

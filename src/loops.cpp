@@ -21,9 +21,14 @@ bool fields_made = false;
 void make_fields()
 {
 	for (int n = 0; n <= max_label; n++) {
-		char text[32];
-		format_number(n, 5, text);
-		std::memcpy(label_field[n].data(), text, 5);
+		std::array<char, 5> &f = label_field[n];
+		f.fill(' ');
+		int k = 4;
+		for (int v = n;; v /= 10) {
+			f[k--] = char('0' + v % 10);
+			if (v < 10)
+				break;
+		}
 	}
 	fields_made = true;
 }
@@ -182,7 +187,7 @@ void write_labelled_end(int s, int fe, int32_t n)
 	write_checked(first);
 	if (!first.ends_line())
 		put_char('\n');
-	put_number(n, 5);
+	put(label_field[n].data(), 5);
 	put(" CONTINUE", 9);
 	put_text(line_end());
 }
