@@ -1,5 +1,7 @@
 #include "labels.h"
 
+#include <cstring>
+
 namespace looplab {
 
 std::array<int8_t, max_label + 1> used;
@@ -38,15 +40,68 @@ long label_value(const char *text, int n)
 	return minus ? -v : v;
 }
 
+namespace {
+
+void mark(const char *text, int n)
+{
+	long v = label_value(text, n);
+	if (v >= 1 && v <= max_label)
+		used[v] = taken;
+}
+
+// Marks the label fields of the lines that start in whole 64-byte blocks
+// from in.pos, a line start, while a block and the one behind it lie in
+// the bytes at hand, and leaves in.pos at the start of the first line not
+// wholly passed over. Only a line with a digit among its first five
+// characters is looked at. Stops at a line longer than a piece.
+void mark_blocks(Input &in)
+{
+	const char *data = in.data;
+	std::size_t b = in.pos, line_start = in.pos;
+	if (in.end - b < 128)
+		return;
+	uint64_t nl = newline_bits(data + b), digits = digit_bits(data + b);
+	uint64_t start_carry = 1; // the block begins a line
+	for (; b + 128 <= in.end; b += 64) {
+		uint64_t nl_next = newline_bits(data + b + 64), digits_next = digit_bits(data + b + 64);
+		if (too_long(line_start, b, nl))
+			break;
+		uint64_t starts = nl << 1 | start_carry;
+		start_carry = nl >> 63;
+		if (nl)
+			line_start = after_last(b, nl);
+		// Bytes with a digit at most four places on.
+		uint64_t near = digits | digits >> 1, ahead = digits_next << 60;
+		near |= near >> 2 | digits >> 4;
+		ahead |= ahead << 1;
+		near |= ahead | ahead << 2;
+		// A line of fewer than five characters ends in a newline, where
+		// label_value stops, or at the end of the input, which lies
+		// further on.
+		for (uint64_t c = starts & near; c; c &= c - 1)
+			mark(data + b + std::size_t(__builtin_ctzll(c)), 5);
+		nl = nl_next;
+		digits = digits_next;
+	}
+	in.pos = line_start;
+}
+
+} // namespace
+
 void pick_labels(Input &fp)
 {
 	for (int n = 1; n <= max_label; n++)
 		used[n] = is_free;
-	for_each_field_piece(fp, [](Piece piece) {
-		long v = label_value(piece.text, piece.len);
-		if (v >= 1 && v <= max_label)
-			used[v] = taken;
-	});
+	bool more = true;
+	while (more) {
+		mark_blocks(fp);
+		more = take_pieces(fp, 1024, [](const char *text, int raw, long) {
+			int n = raw < 5 ? raw : 5;
+			const void *zero = std::memchr(text, 0, std::size_t(n));
+			mark(text, zero ? int(static_cast<const char *>(zero) - text) : n);
+			return true;
+		});
+	}
 	build_next_free();
 }
 

@@ -110,14 +110,6 @@ inline void put_span(const char *p, std::size_t n)
 	span_len = n;
 }
 
-// The pieces that for_each_piece cuts itself: those whose newline search,
-// up to four whole blocks of 64, stays within the bytes at hand.
-void set_fast_end(Input &in)
-{
-	constexpr std::size_t reach = max_piece + 128;
-	in.fast_end = in.failed || in.end < reach ? 0 : in.end - reach;
-}
-
 // Moves what is left of the read buffer to its start and reads on until
 // it is full or the file ends.
 void fill(Input &in)
@@ -128,8 +120,6 @@ void fill(Input &in)
 	in.data = inbuf.data();
 	in.pos = 0;
 	in.end = rest;
-	in.zero = in.brace = in.colon = Ahead{};
-	in.nl_base = SIZE_MAX;
 	while (in.end < input_capacity && !in.at_eof) {
 		ssize_t r = ::read(in.fd, inbuf.data() + in.end, input_capacity - in.end);
 		if (r > 0)
@@ -139,36 +129,24 @@ void fill(Input &in)
 		else if (errno != EINTR)
 			in.failed = in.at_eof = true;
 	}
-	set_fast_end(in);
 }
 
-// Whether the piece holds c.
-[[gnu::always_inline]] inline bool holds(Input &in, Ahead &a, char c, Piece pc)
-{
-	std::size_t at = std::size_t(pc.text - in.data);
-	return first_in(in, a, c, at, at + std::size_t(pc.raw)) < at + std::size_t(pc.raw);
-}
-
-// The same for the last n < 64 bytes of the input.
-[[gnu::noinline]] uint64_t newline_bits_tail(const char *p, std::size_t n)
-{
-	char tail[64] = {};
-	std::memcpy(tail, p, n);
-	return newline_bits(tail);
-}
+// One piece of the input.
+struct Piece {
+	const char *text; // its first character
+	int raw;          // characters the read took, newline included
+	int len;          // characters before the first zero byte
+};
 
 void rewind(Input &in)
 {
 	in.pos = 0;
-	in.nl_base = SIZE_MAX;
-	in.zero = in.brace = in.colon = Ahead{};
 	if (in.fd >= 0) {
 		in.end = 0;
 		in.at_eof = false;
 		if (::lseek(in.fd, 0, SEEK_SET) != 0)
 			in.failed = in.at_eof = true;
 	}
-	set_fast_end(in);
 }
 
 // The plain copy of a whole piece: unchanged when it holds no remark.
@@ -180,9 +158,9 @@ void rewind(Input &in)
 		put_text(line_end_of(pc.text, pc.raw));
 }
 
-inline void plain_copy(Input &in, Piece pc)
+inline void plain_copy(Piece pc, bool brace)
 {
-	if (holds(in, in.brace, '{', pc))
+	if (brace)
 		cut_copy(pc);
 	else
 		put_span(pc.text, std::size_t(pc.raw));
@@ -250,9 +228,10 @@ constexpr std::array<Lead, 256> leads = make_leads();
 // Whether the loop conversion could do anything with a statement piece of
 // raw characters, holding no zero byte, whose first significant position
 // is i: whether it may be a routine start, a DO or END DO, a line with a
-// statement label or one with a construct name. When this says no, the
-// conversion would copy the line unchanged and keep its state.
-[[gnu::always_inline]] inline bool may_convert(Input &in, Piece pc, int i)
+// statement label or one with a construct name (colon: it holds a ":").
+// When this says no, the conversion would copy the line unchanged and
+// keep its state.
+inline bool may_convert(Piece pc, int i, bool colon)
 {
 	const char *p = pc.text;
 	if (i >= pc.raw)
@@ -263,17 +242,17 @@ constexpr std::array<Lead, 256> leads = make_leads();
 	case digit:
 		return i <= 4;
 	case letter:
-		return holds(in, in.colon, ':', pc);
+		return colon;
 	case keyword:
 		break;
 	}
-	return holds(in, in.colon, ':', pc) || keyword_start(p, i, pc.raw);
+	return colon || keyword_start(p, i, pc.raw);
 }
 
 // Pass 2 for a piece that goes through buf: one the conversion may
 // rewrite (its first significant position i known), or one cut short by a
-// zero byte (i < 0).
-[[gnu::noinline]] void convert_in_buf(Input &in, Piece pc, int i)
+// zero byte (i < 0). brace and colon tell whether it holds those.
+[[gnu::noinline]] void convert_in_buf(Input &in, Piece pc, int i, bool brace, bool colon)
 {
 	// A short piece well inside the bytes at hand is copied as one block.
 	constexpr std::size_t block = 64;
@@ -293,96 +272,176 @@ constexpr std::array<Lead, 256> leads = make_leads();
 		}
 		i = skip_blanks(buf.data(), len);
 	}
-	buf_has_brace = holds(in, in.brace, '{', pc);
-	buf_has_colon = holds(in, in.colon, ':', pc);
+	buf_has_brace = brace;
+	buf_has_colon = colon;
 	bool written = convert_line(i);
 	buf_has_brace = buf_has_colon = true;
 	if (written)
 		return;
 	if (pc.len == pc.raw)
-		plain_copy(in, pc);
+		plain_copy(pc, brace);
 	else
 		copy_to_brace(0);
 }
 
-// Pass 2 for one piece. Comment lines, and statement lines the conversion
-// leaves alone, go out from the input's bytes without a copy into buf.
-[[gnu::always_inline]] inline void convert_piece(Input &in, Piece pc, long line)
+// Whether the n bytes at p hold c.
+inline bool holds(const char *p, int n, char c) { return std::memchr(p, c, std::size_t(n)); }
+
+// Pass 2 for one piece; stopped when it may hold a zero byte, "{" or ":".
+// Comment lines, and statement lines the conversion leaves alone, go out
+// from the input's bytes without a copy into buf.
+[[gnu::noinline]] void convert_piece(Input &in, const char *p, int raw, long line, bool stopped)
 {
-	const char *p = pc.text;
-	if (pc.len == pc.raw) {
-		if (p[0] == 'C' || p[0] == 'c') {
-			put_span(p, std::size_t(pc.raw));
-			return;
-		}
-		if (p[0] == '*') {
-			put_char('C');
-			put_span(p + 1, std::size_t(pc.raw - 1));
-			return;
-		}
-		int i = skip_blanks(p, pc.raw);
-		if (!may_convert(in, pc, i)) {
-			plain_copy(in, pc);
-			return;
-		}
-		line_no = line;
-		convert_in_buf(in, pc, i);
-		return;
+	Piece pc{p, raw, raw};
+	bool brace = false, colon = false;
+	if (stopped) {
+		if (const void *zero = std::memchr(p, 0, std::size_t(raw)))
+			pc.len = int(static_cast<const char *>(zero) - p);
+		brace = holds(p, raw, '{');
+		colon = holds(p, raw, ':');
 	}
 	line_no = line;
-	convert_in_buf(in, pc, -1);
+	if (pc.len < pc.raw) {
+		convert_in_buf(in, pc, -1, brace, colon);
+		return;
+	}
+	if (p[0] == 'C' || p[0] == 'c') {
+		put_span(p, std::size_t(raw));
+		return;
+	}
+	if (p[0] == '*') {
+		put_char('C');
+		put_span(p + 1, std::size_t(raw - 1));
+		return;
+	}
+	int i = skip_blanks(p, raw);
+	if (may_convert(pc, i, colon))
+		convert_in_buf(in, pc, i, brace, colon);
+	else
+		plain_copy(pc, brace);
+}
+
+// What pass 2 needs to know of the 64 bytes of a block, one bit per byte.
+struct Marks {
+	uint64_t newline; // "\n"
+	uint64_t blank;   // TAB to CR and SPACE
+	uint64_t lead;    // as a line's first non-blank, it may begin what
+	                  // the conversion acts on: a digit, "*", or DO, EN,
+	                  // SU or FU in either case
+	uint64_t stop;    // a zero byte, "{" or ":": its line is looked at
+};
+
+// The marks of the 64 bytes at p; the byte behind them is read too.
+Marks marks_of(const char *p)
+{
+	Marks m{0, 0, 0, 0};
+#if defined(__SSE2__)
+	const __m128i fold = _mm_set1_epi8(0x20);
+	for (int k = 0; k < 64; k += 16) {
+		__m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k));
+		__m128i next = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k + 1)), fold);
+		__m128i folded = _mm_or_si128(v, fold);
+		__m128i blank = _mm_or_si128(bytes_eq(v, ' '), bytes_in(v, '\t', 4));
+		__m128i word = _mm_or_si128(
+		    _mm_or_si128(_mm_and_si128(bytes_eq(folded, 'd'), bytes_eq(next, 'o')),
+		                 _mm_and_si128(bytes_eq(folded, 'e'), bytes_eq(next, 'n'))),
+		    _mm_and_si128(_mm_or_si128(bytes_eq(folded, 's'), bytes_eq(folded, 'f')),
+		                  bytes_eq(next, 'u')));
+		__m128i lead = _mm_or_si128(_mm_or_si128(word, bytes_in(v, '0', 9)), bytes_eq(v, '*'));
+		__m128i stop = _mm_or_si128(_mm_or_si128(bytes_eq(v, 0), bytes_eq(v, '{')), bytes_eq(v, ':'));
+		m.newline |= uint64_t(uint32_t(_mm_movemask_epi8(bytes_eq(v, '\n')))) << k;
+		m.blank |= uint64_t(uint32_t(_mm_movemask_epi8(blank))) << k;
+		m.lead |= uint64_t(uint32_t(_mm_movemask_epi8(lead))) << k;
+		m.stop |= uint64_t(uint32_t(_mm_movemask_epi8(stop))) << k;
+	}
+#else
+	for (int k = 0; k < 64; k++) {
+		char c = p[k], f = char(c | 0x20), n = char(p[k + 1] | 0x20);
+		uint64_t bit = uint64_t(1) << k;
+		bool word = (f == 'd' && n == 'o') || (f == 'e' && n == 'n') ||
+		            ((f == 's' || f == 'f') && n == 'u');
+		m.newline |= c == '\n' ? bit : 0;
+		m.blank |= is_blank(c) ? bit : 0;
+		m.lead |= word || is_digit(c) || c == '*' ? bit : 0;
+		m.stop |= c == 0 || c == '{' || c == ':' ? bit : 0;
+	}
+#endif
+	return m;
+}
+
+// Pass 2 over whole 64-byte blocks from in.pos, a line start, while they
+// lie in the bytes at hand; leaves in.pos at the start of the first line
+// not wholly done. A line goes to convert_piece when its first non-blank
+// is a lead character or it holds a stop character; every other line is
+// a comment or a statement that the conversion copies unchanged, and goes
+// out with its neighbours as one run of input. Stops at a line longer
+// than a piece.
+void convert_blocks(Input &in)
+{
+	const char *data = in.data;
+	std::size_t b = in.pos, line_start = in.pos, run = in.pos;
+	long line = line_no;
+	// What runs on from one block into the next: a line start at its
+	// first byte, a line's leading blanks, a line already picked out.
+	uint64_t start_carry = 1;
+	bool blank_carry = false, pick_carry = false, stop_carry = false;
+	for (; b + 65 <= in.end && !out_failed; b += 64) {
+		Marks m = marks_of(data + b);
+		uint64_t nl = m.newline;
+		if (too_long(line_start, b, nl))
+			break;
+		uint64_t starts = nl << 1 | start_carry;
+		start_carry = nl >> 63;
+		// Adding a line's start bit to its run of leading blanks carries
+		// it to the line's first non-blank, or to its newline.
+		uint64_t leading = m.blank & ~nl, sum;
+		blank_carry = __builtin_add_overflow(leading, starts | uint64_t(blank_carry), &sum);
+		uint64_t first = sum & ~leading;
+		// Adding the events of a line to the bits of its characters
+		// carries them to its newline.
+		uint64_t events = (first & m.lead) | m.stop, s1, s2, s3;
+		bool c1 = __builtin_add_overflow(~nl, events, &s1);
+		bool c2 = __builtin_add_overflow(s1, uint64_t(pick_carry), &s2);
+		pick_carry = c1 || c2;
+		// The same for the stop characters alone.
+		c1 = __builtin_add_overflow(~nl, m.stop, &s1);
+		c2 = __builtin_add_overflow(s1, uint64_t(stop_carry), &s3);
+		stop_carry = c1 || c2;
+		for (uint64_t picked = s2 & nl; picked; picked &= picked - 1) {
+			int e = __builtin_ctzll(picked);
+			uint64_t before = nl & ((uint64_t(1) << e) - 1);
+			std::size_t from = before ? after_last(b, before) : line_start;
+			std::size_t to = b + std::size_t(e) + 1;
+			if (from > run)
+				put_span(data + run, from - run);
+			convert_piece(in, data + from, int(to - from), line + count_bits(before),
+			              s3 >> e & 1);
+			run = to;
+		}
+		if (nl) {
+			line += count_bits(nl);
+			line_start = after_last(b, nl);
+		}
+	}
+	if (line_start > run)
+		put_span(data + run, line_start - run);
+	in.pos = line_start;
+	line_no = line;
 }
 
 } // namespace
 
-std::size_t search_ahead(Input &in, Ahead &a, char c, std::size_t from, std::size_t upto)
-{
-	constexpr std::size_t window = 1 << 16;
-	if (from < a.from || from > a.at)
-		a = Ahead{from, from};
-	for (;;) {
-		if (a.at >= upto)
-			return upto;
-		if (a.at < in.end && in.data[a.at] == c)
-			return a.at;
-		std::size_t stop = std::min(in.end, std::max(upto, a.at + window));
-		const void *q = std::memchr(in.data + a.at, c, stop - a.at);
-		a.at = q ? std::size_t(static_cast<const char *>(q) - in.data) : stop;
-	}
-}
-
-std::size_t find_newline(Input &in, std::size_t from, std::size_t limit)
-{
-	for (std::size_t base = from & ~std::size_t(63); base < limit; base += 64) {
-		if (base != in.nl_base) {
-			in.nl_base = base;
-			in.nl_bits = in.end - base >= 64
-			                 ? newline_bits(in.data + base)
-			                 : newline_bits_tail(in.data + base, in.end - base);
-		}
-		uint64_t bits = in.nl_bits;
-		if (from > base)
-			bits &= ~uint64_t(0) << (from - base);
-		if (bits) {
-			std::size_t at = base + std::size_t(__builtin_ctzll(bits));
-			return at < limit ? at : limit;
-		}
-	}
-	return limit;
-}
-
-bool read_piece(Input &in, Piece &piece)
+bool read_piece(Input &in, const char *&text, int &raw)
 {
 	if (in.fd >= 0 && in.end - in.pos < std::size_t(max_piece) && !in.at_eof)
 		fill(in);
 	if (in.failed || in.pos >= in.end)
 		return false;
 	std::size_t limit = std::min(in.end, in.pos + max_piece);
-	std::size_t nl = find_newline(in, in.pos, limit);
-	std::size_t stop = nl < limit ? nl + 1 : limit;
-	piece.text = in.data + in.pos;
-	piece.raw = int(stop - in.pos);
-	piece.len = int(first_in(in, in.zero, 0, in.pos, stop) - in.pos);
+	const void *nl = std::memchr(in.data + in.pos, '\n', limit - in.pos);
+	std::size_t stop = nl ? std::size_t(static_cast<const char *>(nl) - in.data) + 1 : limit;
+	text = in.data + in.pos;
+	raw = int(stop - in.pos);
 	in.pos = stop;
 	return true;
 }
@@ -511,7 +570,6 @@ Input memory_input(const char *data, std::size_t size)
 	in.data = data;
 	in.end = size;
 	in.at_eof = true;
-	set_fast_end(in);
 	return in;
 }
 
@@ -524,11 +582,14 @@ bool run_passes(Input &in)
 	rewind(in);
 	start_loops();
 	line_no = 1;
-	for_each_piece(
-	    in, [&](Piece pc, long line) __attribute__((always_inline)) {
-		    convert_piece(in, pc, line);
-		    return !out_failed;
-	    });
+	bool more = true;
+	while (more && !out_failed) {
+		convert_blocks(in);
+		more = take_pieces(in, 1024, [&](const char *p, int raw, long line) {
+			convert_piece(in, p, raw, line, true);
+			return !out_failed;
+		});
+	}
 	// The pending run may point into the read buffer: write it out now.
 	flush_span();
 	return !in.failed;
