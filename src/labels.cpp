@@ -54,7 +54,7 @@ void mark(const char *text, int n)
 // the bytes at hand, and leaves in.pos at the start of the first line not
 // wholly passed over. Only a line with a digit among its first five
 // characters is looked at. Stops at a line longer than a piece.
-void mark_blocks(Input &in)
+[[gnu::always_inline]] inline void mark_blocks(Input &in)
 {
 	const char *data = in.data;
 	std::size_t b = in.pos, line_start = in.pos;
@@ -86,6 +86,13 @@ void mark_blocks(Input &in)
 	in.pos = line_start;
 }
 
+void mark_blocks_plain(Input &in) { mark_blocks(in); }
+
+#if defined(LOOPLAB_AVX2)
+// The same work in AVX2's encoding.
+[[gnu::target("avx2")]] void mark_blocks_avx2(Input &in) { mark_blocks(in); }
+#endif
+
 } // namespace
 
 void pick_labels(Input &fp)
@@ -94,7 +101,12 @@ void pick_labels(Input &fp)
 		used[n] = is_free;
 	bool more = true;
 	while (more) {
-		mark_blocks(fp);
+#if defined(LOOPLAB_AVX2)
+		if (use_avx2)
+			mark_blocks_avx2(fp);
+		else
+#endif
+			mark_blocks_plain(fp);
 		more = take_pieces(fp, 1024, [](const char *text, int raw, long) {
 			int n = raw < 5 ? raw : 5;
 			const void *zero = std::memchr(text, 0, std::size_t(n));

@@ -19,6 +19,10 @@
 #include "loops.h"
 #include "looplab.h"
 
+#if defined(LOOPLAB_AVX2)
+#include <immintrin.h>
+#endif
+
 namespace looplab {
 
 std::array<char, max_piece + 1> buf;
@@ -27,6 +31,12 @@ long line_no;
 std::FILE *msg_out = stdout;
 bool buf_has_brace = true;
 bool buf_has_colon = true;
+#if defined(LOOPLAB_AVX2)
+// Set before main, so the processor's features are read here first.
+bool use_avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+#else
+bool use_avx2 = false;
+#endif
 
 namespace {
 
@@ -287,10 +297,12 @@ inline bool may_convert(Piece pc, int i, bool colon)
 // Whether the n bytes at p hold c.
 inline bool holds(const char *p, int n, char c) { return std::memchr(p, c, std::size_t(n)); }
 
-// Pass 2 for one piece; stopped when it may hold a zero byte, "{" or ":".
-// Comment lines, and statement lines the conversion leaves alone, go out
-// from the input's bytes without a copy into buf.
-[[gnu::noinline]] void convert_piece(Input &in, const char *p, int raw, long line, bool stopped)
+// Pass 2 for one piece; stopped when it may hold a zero byte, "{" or ":",
+// first its first non-blank position when known, else -1. Comment lines,
+// and statement lines the conversion leaves alone, go out from the input's
+// bytes without a copy into buf.
+[[gnu::noinline]] void convert_piece(Input &in, const char *p, int raw, long line, bool stopped,
+                                     int first)
 {
 	Piece pc{p, raw, raw};
 	bool brace = false, colon = false;
@@ -314,7 +326,7 @@ inline bool holds(const char *p, int n, char c) { return std::memchr(p, c, std::
 		put_span(p + 1, std::size_t(raw - 1));
 		return;
 	}
-	int i = skip_blanks(p, raw);
+	int i = first >= 0 ? first : skip_blanks(p, raw);
 	if (may_convert(pc, i, colon))
 		convert_in_buf(in, pc, i, brace, colon);
 	else
@@ -324,7 +336,9 @@ inline bool holds(const char *p, int n, char c) { return std::memchr(p, c, std::
 // What pass 2 needs to know of the 64 bytes of a block, one bit per byte.
 struct Marks {
 	uint64_t newline; // "\n"
-	uint64_t blank;   // TAB to CR and SPACE
+	uint64_t blank;   // TAB to CR and SPACE, and the other characters up to
+	                  // SPACE: none of them is a lead, so passing over
+	                  // them only lets a line more be looked at
 	uint64_t lead;    // as a line's first non-blank, it may begin what
 	                  // the conversion acts on: a digit, "*", or DO, EN,
 	                  // SU or FU in either case
@@ -332,7 +346,7 @@ struct Marks {
 };
 
 // The marks of the 64 bytes at p; the byte behind them is read too.
-Marks marks_of(const char *p)
+[[gnu::always_inline]] inline Marks marks_of(const char *p)
 {
 	Marks m{0, 0, 0, 0};
 #if defined(__SSE2__)
@@ -341,7 +355,7 @@ Marks marks_of(const char *p)
 		__m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k));
 		__m128i next = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k + 1)), fold);
 		__m128i folded = _mm_or_si128(v, fold);
-		__m128i blank = _mm_or_si128(bytes_eq(v, ' '), bytes_in(v, '\t', 4));
+		__m128i blank = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(' ')), v);
 		__m128i word = _mm_or_si128(
 		    _mm_or_si128(_mm_and_si128(bytes_eq(folded, 'd'), bytes_eq(next, 'o')),
 		                 _mm_and_si128(bytes_eq(folded, 'e'), bytes_eq(next, 'n'))),
@@ -361,13 +375,47 @@ Marks marks_of(const char *p)
 		bool word = (f == 'd' && n == 'o') || (f == 'e' && n == 'n') ||
 		            ((f == 's' || f == 'f') && n == 'u');
 		m.newline |= c == '\n' ? bit : 0;
-		m.blank |= is_blank(c) ? bit : 0;
+		m.blank |= static_cast<unsigned char>(c) <= ' ' ? bit : 0;
 		m.lead |= word || is_digit(c) || c == '*' ? bit : 0;
 		m.stop |= c == 0 || c == '{' || c == ':' ? bit : 0;
 	}
 #endif
 	return m;
 }
+
+#if defined(LOOPLAB_AVX2)
+// marks_of for processors with AVX2: 32 bytes at a time.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i eq(__m256i v, char c)
+{
+	return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(c));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline Marks marks_avx2(const char *p)
+{
+	const __m256i fold = _mm256_set1_epi8(0x20);
+	Marks m{0, 0, 0, 0};
+	for (int k = 0; k < 64; k += 32) {
+		__m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + k));
+		__m256i next =
+		    _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + k + 1)), fold);
+		__m256i folded = _mm256_or_si256(v, fold);
+		__m256i blank = _mm256_cmpeq_epi8(_mm256_min_epu8(v, _mm256_set1_epi8(' ')), v);
+		__m256i word = _mm256_or_si256(
+		    _mm256_or_si256(_mm256_and_si256(eq(folded, 'd'), eq(next, 'o')),
+		                    _mm256_and_si256(eq(folded, 'e'), eq(next, 'n'))),
+		    _mm256_and_si256(_mm256_or_si256(eq(folded, 's'), eq(folded, 'f')), eq(next, 'u')));
+		__m256i d = _mm256_sub_epi8(v, _mm256_set1_epi8('0'));
+		__m256i digit = _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(9)), d);
+		__m256i lead = _mm256_or_si256(_mm256_or_si256(word, digit), eq(v, '*'));
+		__m256i stop = _mm256_or_si256(_mm256_or_si256(eq(v, 0), eq(v, '{')), eq(v, ':'));
+		m.newline |= uint64_t(uint32_t(_mm256_movemask_epi8(eq(v, '\n')))) << k;
+		m.blank |= uint64_t(uint32_t(_mm256_movemask_epi8(blank))) << k;
+		m.lead |= uint64_t(uint32_t(_mm256_movemask_epi8(lead))) << k;
+		m.stop |= uint64_t(uint32_t(_mm256_movemask_epi8(stop))) << k;
+	}
+	return m;
+}
+#endif
 
 // Pass 2 over whole 64-byte blocks from in.pos, a line start, while they
 // lie in the bytes at hand; leaves in.pos at the start of the first line
@@ -376,7 +424,7 @@ Marks marks_of(const char *p)
 // a comment or a statement that the conversion copies unchanged, and goes
 // out with its neighbours as one run of input. Stops at a line longer
 // than a piece.
-void convert_blocks(Input &in)
+template <class Find> [[gnu::always_inline]] inline void convert_blocks(Input &in, Find &&marks)
 {
 	const char *data = in.data;
 	std::size_t b = in.pos, line_start = in.pos, run = in.pos;
@@ -386,7 +434,7 @@ void convert_blocks(Input &in)
 	uint64_t start_carry = 1;
 	bool blank_carry = false, pick_carry = false, stop_carry = false;
 	for (; b + 65 <= in.end && !out_failed; b += 64) {
-		Marks m = marks_of(data + b);
+		Marks m = marks(data + b);
 		uint64_t nl = m.newline;
 		if (too_long(line_start, b, nl))
 			break;
@@ -414,8 +462,12 @@ void convert_blocks(Input &in)
 			std::size_t to = b + std::size_t(e) + 1;
 			if (from > run)
 				put_span(data + run, from - run);
+			// Its first non-blank, when that lies in this block.
+			int lead = -1;
+			if (from >= b)
+				lead = __builtin_ctzll(first >> (from - b)); // first has bit e
 			convert_piece(in, data + from, int(to - from), line + count_bits(before),
-			              s3 >> e & 1);
+			              s3 >> e & 1, lead);
 			run = to;
 		}
 		if (nl) {
@@ -427,6 +479,23 @@ void convert_blocks(Input &in)
 		put_span(data + run, line_start - run);
 	in.pos = line_start;
 	line_no = line;
+}
+
+void convert_blocks_plain(Input &in) { convert_blocks(in, marks_of); }
+
+#if defined(LOOPLAB_AVX2)
+[[gnu::target("avx2")]] void convert_blocks_avx2(Input &in) { convert_blocks(in, marks_avx2); }
+#endif
+
+void convert_blocks(Input &in)
+{
+#if defined(LOOPLAB_AVX2)
+	if (use_avx2) {
+		convert_blocks_avx2(in);
+		return;
+	}
+#endif
+	convert_blocks_plain(in);
 }
 
 } // namespace
@@ -586,7 +655,7 @@ bool run_passes(Input &in)
 	while (more && !out_failed) {
 		convert_blocks(in);
 		more = take_pieces(in, 1024, [&](const char *p, int raw, long line) {
-			convert_piece(in, p, raw, line, true);
+			convert_piece(in, p, raw, line, true, -1);
 			return !out_failed;
 		});
 	}

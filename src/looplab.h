@@ -52,7 +52,7 @@ inline bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Folds a to z into A to Z and leaves every other character alone.
-inline char uppercase(char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; }
+inline char uppercase(char c) { return char(c - (unsigned(c - 'a') < 26u ? 32 : 0)); }
 
 // The input stream: an open file read through a fixed buffer, or bytes
 // already in memory.
@@ -75,6 +75,14 @@ bool read_piece(Input &in, const char *&text, int &raw);
 // byte, and pick out with bit arithmetic the few lines that need a closer
 // look. A line longer than a piece, and the bytes near the end of what is
 // at hand, are read piece by piece instead.
+
+// Whether the functions that go over the input block by block use AVX2,
+// which does their work in fewer instructions. Set at start where the
+// processor has it; the tests clear it to check the other way too.
+extern bool use_avx2;
+#if defined(__GNUC__) && defined(__x86_64__)
+#define LOOPLAB_AVX2 1
+#endif
 
 // One bit for each byte among the 16 at p that is set in the byte mask
 // test(v) makes of them.

@@ -87,6 +87,39 @@ TEST(Hostile, RandomBytesAndFortranWords)
 	EXPECT_TRUE(whole.read_ok && whole.written);
 	EXPECT_TRUE(a.output == whole.out);
 	EXPECT_TRUE(a.said == whole.said);
+	// Lines looked at 64 bytes at a time come out the same with and
+	// without AVX2.
+	Converted other = convert_in_memory_plainly(in);
+	EXPECT_TRUE(other.out == whole.out);
+	EXPECT_TRUE(other.said == whole.said);
+}
+
+TEST(Hostile, LinesAroundAPieceLong)
+{
+	// Lines of 120 to 160 characters, some cut into pieces, of the words
+	// that draw a closer look, with every blank the rules know; the file
+	// crosses several refills of the read buffer.
+	const std::string words[] = {"DO ", "do\t", "END DO", "ENDDO", "en", "su", "FU", "  10 ",
+	                             "{",   ":",     " ",      "\t",    "\r",  "\v", "\f", "*",
+	                             "C",   "X = 1", "'",      "!",      "D",    "O",  "7"};
+	const std::size_t count = sizeof words / sizeof *words;
+	std::mt19937 rng(11);
+	std::string in;
+	while (in.size() < (1u << 20)) {
+		std::string line;
+		std::size_t want = 120 + rng() % 41;
+		while (line.size() < want)
+			line += words[rng() % count];
+		line.resize(want);
+		in += line + (rng() % 8 ? "\n" : "\r\n");
+	}
+	Outcome a = convert(in);
+	EXPECT_EQ(a.status, 0);
+	Converted whole = convert_in_memory(in), other = convert_in_memory_plainly(in);
+	EXPECT_TRUE(a.output == whole.out);
+	EXPECT_TRUE(a.said == whole.said);
+	EXPECT_TRUE(other.out == whole.out);
+	EXPECT_TRUE(other.said == whole.said);
 }
 
 TEST(Hostile, ZeroBytes)

@@ -35,3 +35,13 @@ inline Converted convert_in_memory(const std::string &in)
 	std::free(said);
 	return r;
 }
+
+// The same without AVX2, where the processor has it.
+inline Converted convert_in_memory_plainly(const std::string &in)
+{
+	bool was = looplab::use_avx2;
+	looplab::use_avx2 = false;
+	Converted r = convert_in_memory(in);
+	looplab::use_avx2 = was;
+	return r;
+}
