@@ -1,7 +1,5 @@
 #include "labels.h"
 
-#include <cstring>
-
 namespace looplab {
 
 std::array<int8_t, max_label + 1> used;
@@ -54,7 +52,7 @@ void mark(const char *text, int n)
 // the bytes at hand, and leaves in.pos at the start of the first line not
 // wholly passed over. Only a line with a digit among its first five
 // characters is looked at. Stops at a line longer than a piece.
-[[gnu::always_inline]] inline void mark_blocks(Input &in)
+[[gnu::always_inline]] inline void mark_blocks_in(Input &in)
 {
 	const char *data = in.data;
 	std::size_t b = in.pos, line_start = in.pos;
@@ -63,7 +61,8 @@ void mark(const char *text, int n)
 	uint64_t nl = newline_bits(data + b), digits = digit_bits(data + b);
 	uint64_t start_carry = 1; // the block begins a line
 	for (; b + 128 <= in.end; b += 64) {
-		uint64_t nl_next = newline_bits(data + b + 64), digits_next = digit_bits(data + b + 64);
+		uint64_t nl_next = newline_bits(data + b + 64),
+		         digits_next = digit_bits(data + b + 64);
 		if (too_long(line_start, b, nl))
 			break;
 		uint64_t starts = nl << 1 | start_carry;
@@ -86,12 +85,23 @@ void mark(const char *text, int n)
 	in.pos = line_start;
 }
 
-void mark_blocks_plain(Input &in) { mark_blocks(in); }
+void mark_blocks_plain(Input &in) { mark_blocks_in(in); }
 
 #if defined(LOOPLAB_AVX2)
 // The same work in AVX2's encoding.
-[[gnu::target("avx2")]] void mark_blocks_avx2(Input &in) { mark_blocks(in); }
+[[gnu::target("avx2")]] void mark_blocks_avx2(Input &in) { mark_blocks_in(in); }
 #endif
+
+void mark_blocks(Input &in)
+{
+#if defined(LOOPLAB_AVX2)
+	if (use_avx2) {
+		mark_blocks_avx2(in);
+		return;
+	}
+#endif
+	mark_blocks_plain(in);
+}
 
 } // namespace
 
@@ -101,16 +111,9 @@ void pick_labels(Input &fp)
 		used[n] = is_free;
 	bool more = true;
 	while (more) {
-#if defined(LOOPLAB_AVX2)
-		if (use_avx2)
-			mark_blocks_avx2(fp);
-		else
-#endif
-			mark_blocks_plain(fp);
-		more = take_pieces(fp, 1024, [](const char *text, int raw, long) {
-			int n = raw < 5 ? raw : 5;
-			const void *zero = std::memchr(text, 0, std::size_t(n));
-			mark(text, zero ? int(static_cast<const char *>(zero) - text) : n);
+		mark_blocks(fp);
+		more = take_pieces(fp, block_room, [](const char *text, int raw, long) {
+			mark(text, before_zero(text, raw < 5 ? raw : 5));
 			return true;
 		});
 	}

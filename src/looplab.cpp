@@ -307,8 +307,7 @@ inline bool holds(const char *p, int n, char c) { return std::memchr(p, c, std::
 	Piece pc{p, raw, raw};
 	bool brace = false, colon = false;
 	if (stopped) {
-		if (const void *zero = std::memchr(p, 0, std::size_t(raw)))
-			pc.len = int(static_cast<const char *>(zero) - p);
+		pc.len = before_zero(p, raw);
 		brace = holds(p, raw, '{');
 		colon = holds(p, raw, ':');
 	}
@@ -353,7 +352,8 @@ struct Marks {
 	const __m128i fold = _mm_set1_epi8(0x20);
 	for (int k = 0; k < 64; k += 16) {
 		__m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k));
-		__m128i next = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k + 1)), fold);
+		__m128i next = _mm_or_si128(
+		    _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k + 1)), fold);
 		__m128i folded = _mm_or_si128(v, fold);
 		__m128i blank = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(' ')), v);
 		__m128i word = _mm_or_si128(
@@ -361,8 +361,10 @@ struct Marks {
 		                 _mm_and_si128(bytes_eq(folded, 'e'), bytes_eq(next, 'n'))),
 		    _mm_and_si128(_mm_or_si128(bytes_eq(folded, 's'), bytes_eq(folded, 'f')),
 		                  bytes_eq(next, 'u')));
-		__m128i lead = _mm_or_si128(_mm_or_si128(word, bytes_in(v, '0', 9)), bytes_eq(v, '*'));
-		__m128i stop = _mm_or_si128(_mm_or_si128(bytes_eq(v, 0), bytes_eq(v, '{')), bytes_eq(v, ':'));
+		__m128i lead =
+		    _mm_or_si128(_mm_or_si128(word, bytes_in(v, '0', 9)), bytes_eq(v, '*'));
+		__m128i stop =
+		    _mm_or_si128(_mm_or_si128(bytes_eq(v, 0), bytes_eq(v, '{')), bytes_eq(v, ':'));
 		m.newline |= uint64_t(uint32_t(_mm_movemask_epi8(bytes_eq(v, '\n')))) << k;
 		m.blank |= uint64_t(uint32_t(_mm_movemask_epi8(blank))) << k;
 		m.lead |= uint64_t(uint32_t(_mm_movemask_epi8(lead))) << k;
@@ -396,14 +398,15 @@ struct Marks {
 	Marks m{0, 0, 0, 0};
 	for (int k = 0; k < 64; k += 32) {
 		__m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + k));
-		__m256i next =
-		    _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + k + 1)), fold);
+		__m256i next = _mm256_or_si256(
+		    _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + k + 1)), fold);
 		__m256i folded = _mm256_or_si256(v, fold);
 		__m256i blank = _mm256_cmpeq_epi8(_mm256_min_epu8(v, _mm256_set1_epi8(' ')), v);
 		__m256i word = _mm256_or_si256(
 		    _mm256_or_si256(_mm256_and_si256(eq(folded, 'd'), eq(next, 'o')),
 		                    _mm256_and_si256(eq(folded, 'e'), eq(next, 'n'))),
-		    _mm256_and_si256(_mm256_or_si256(eq(folded, 's'), eq(folded, 'f')), eq(next, 'u')));
+		    _mm256_and_si256(_mm256_or_si256(eq(folded, 's'), eq(folded, 'f')),
+		                     eq(next, 'u')));
 		__m256i d = _mm256_sub_epi8(v, _mm256_set1_epi8('0'));
 		__m256i digit = _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(9)), d);
 		__m256i lead = _mm256_or_si256(_mm256_or_si256(word, digit), eq(v, '*'));
@@ -654,7 +657,7 @@ bool run_passes(Input &in)
 	bool more = true;
 	while (more && !out_failed) {
 		convert_blocks(in);
-		more = take_pieces(in, 1024, [&](const char *p, int raw, long line) {
+		more = take_pieces(in, block_room, [&](const char *p, int raw, long line) {
 			convert_piece(in, p, raw, line, true, -1);
 			return !out_failed;
 		});

@@ -2,7 +2,6 @@
 // buffer, the character rules, the output and the message stream.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -84,21 +83,15 @@ extern bool use_avx2;
 #define LOOPLAB_AVX2 1
 #endif
 
+#if defined(__SSE2__)
 // One bit for each byte among the 16 at p that is set in the byte mask
 // test(v) makes of them.
 template <class Test> inline uint64_t bits16(const char *p, Test &&test)
 {
-#if defined(__SSE2__)
 	__m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
 	return uint64_t(uint32_t(_mm_movemask_epi8(test(v))));
-#else
-	(void)p;
-	(void)test;
-	return 0;
-#endif
 }
 
-#if defined(__SSE2__)
 // Bytes of v equal to c.
 inline __m128i bytes_eq(__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); }
 // Bytes of v from lo to lo + n.
@@ -162,6 +155,19 @@ inline bool too_long(std::size_t line_start, std::size_t b, uint64_t nl)
 	std::size_t first = nl ? b + std::size_t(__builtin_ctzll(nl)) : b + 64;
 	return first - line_start >= std::size_t(max_piece);
 }
+
+// Characters of the n at p before the first zero byte: a zero ends a
+// piece's text.
+inline int before_zero(const char *p, int n)
+{
+	const void *zero = std::memchr(p, 0, std::size_t(n));
+	return zero ? int(static_cast<const char *>(zero) - p) : n;
+}
+
+// What the block functions hand over to take_pieces: the pieces up to the
+// next line that ends with this many bytes at hand behind it, enough for
+// a good run of blocks.
+constexpr std::size_t block_room = 1024;
 
 // Calls take(text, raw, line) for the pieces of the input from in.pos on,
 // in order, until take returns false, the input ends, or a piece that

@@ -99,9 +99,9 @@ TEST(Hostile, LinesAroundAPieceLong)
 	// Lines of 120 to 160 characters, some cut into pieces, of the words
 	// that draw a closer look, with every blank the rules know; the file
 	// crosses several refills of the read buffer.
-	const std::string words[] = {"DO ", "do\t", "END DO", "ENDDO", "en", "su", "FU", "  10 ",
-	                             "{",   ":",     " ",      "\t",    "\r",  "\v", "\f", "*",
-	                             "C",   "X = 1", "'",      "!",      "D",    "O",  "7"};
+	const std::string words[] = {"DO ", "do\t",  "END DO", "ENDDO", "en", "su", "FU", "  10 ",
+	                             "{",   ":",     " ",      "\t",    "\r", "\v", "\f", "*",
+	                             "C",   "X = 1", "'",      "!",     "D",  "O",  "7"};
 	const std::size_t count = sizeof words / sizeof *words;
 	std::mt19937 rng(11);
 	std::string in;
