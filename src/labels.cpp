@@ -111,7 +111,8 @@ void pick_labels(Input &fp)
 		used[n] = is_free;
 	bool more = true;
 	while (more) {
-		mark_blocks(fp);
+		if (read_by_blocks)
+			mark_blocks(fp);
 		more = take_pieces(fp, block_room, [](const char *text, int raw, long) {
 			mark(text, before_zero(text, raw < 5 ? raw : 5));
 			return true;

@@ -37,6 +37,7 @@ bool use_avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 #else
 bool use_avx2 = false;
 #endif
+bool read_by_blocks = true;
 
 namespace {
 
@@ -335,9 +336,9 @@ inline bool holds(const char *p, int n, char c) { return std::memchr(p, c, std::
 // What pass 2 needs to know of the 64 bytes of a block, one bit per byte.
 struct Marks {
 	uint64_t newline; // "\n"
-	uint64_t blank;   // TAB to CR and SPACE, and the other characters up to
-	                  // SPACE: none of them is a lead, so passing over
-	                  // them only lets a line more be looked at
+	uint64_t blank;   // TAB to CR and SPACE, exactly the blanks that are
+	                  // passed over to a line's first significant
+	                  // character, whose place goes to convert_piece
 	uint64_t lead;    // as a line's first non-blank, it may begin what
 	                  // the conversion acts on: a digit, "*", or DO, EN,
 	                  // SU or FU in either case
@@ -355,7 +356,7 @@ struct Marks {
 		__m128i next = _mm_or_si128(
 		    _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k + 1)), fold);
 		__m128i folded = _mm_or_si128(v, fold);
-		__m128i blank = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(' ')), v);
+		__m128i blank = _mm_or_si128(bytes_in(v, '\t', 4), bytes_eq(v, ' '));
 		__m128i word = _mm_or_si128(
 		    _mm_or_si128(_mm_and_si128(bytes_eq(folded, 'd'), bytes_eq(next, 'o')),
 		                 _mm_and_si128(bytes_eq(folded, 'e'), bytes_eq(next, 'n'))),
@@ -377,7 +378,7 @@ struct Marks {
 		bool word = (f == 'd' && n == 'o') || (f == 'e' && n == 'n') ||
 		            ((f == 's' || f == 'f') && n == 'u');
 		m.newline |= c == '\n' ? bit : 0;
-		m.blank |= static_cast<unsigned char>(c) <= ' ' ? bit : 0;
+		m.blank |= is_blank(c) ? bit : 0;
 		m.lead |= word || is_digit(c) || c == '*' ? bit : 0;
 		m.stop |= c == 0 || c == '{' || c == ':' ? bit : 0;
 	}
@@ -401,7 +402,9 @@ struct Marks {
 		__m256i next = _mm256_or_si256(
 		    _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + k + 1)), fold);
 		__m256i folded = _mm256_or_si256(v, fold);
-		__m256i blank = _mm256_cmpeq_epi8(_mm256_min_epu8(v, _mm256_set1_epi8(' ')), v);
+		__m256i tab = _mm256_sub_epi8(v, _mm256_set1_epi8('\t'));
+		__m256i blank = _mm256_or_si256(
+		    _mm256_cmpeq_epi8(_mm256_min_epu8(tab, _mm256_set1_epi8(4)), tab), eq(v, ' '));
 		__m256i word = _mm256_or_si256(
 		    _mm256_or_si256(_mm256_and_si256(eq(folded, 'd'), eq(next, 'o')),
 		                    _mm256_and_si256(eq(folded, 'e'), eq(next, 'n'))),
@@ -656,7 +659,8 @@ bool run_passes(Input &in)
 	line_no = 1;
 	bool more = true;
 	while (more && !out_failed) {
-		convert_blocks(in);
+		if (read_by_blocks)
+			convert_blocks(in);
 		more = take_pieces(in, block_room, [&](const char *p, int raw, long line) {
 			convert_piece(in, p, raw, line, true, -1);
 			return !out_failed;

@@ -79,6 +79,9 @@ bool read_piece(Input &in, const char *&text, int &raw);
 // which does their work in fewer instructions. Set at start where the
 // processor has it; the tests clear it to check the other way too.
 extern bool use_avx2;
+// Whether the passes read by blocks at all; the tests clear it to compare
+// with the input read piece by piece throughout.
+extern bool read_by_blocks;
 #if defined(__GNUC__) && defined(__x86_64__)
 #define LOOPLAB_AVX2 1
 #endif

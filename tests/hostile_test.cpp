@@ -66,10 +66,11 @@ TEST(Hostile, RandomBytesAndFortranWords)
 {
 	// Random lines built from the words the conversion reacts to.
 	const std::string words[] = {
-	    "      ", "DO ",         "do\t",     "END DO",   "ENDDO", "  10 ",
-	    "10\t",   "SUBROUTINE ", "FUNCTION", "x: ",      "{",     "'",
-	    "\"",     "!",           "\r\n",     "\n",       "\t",    std::string(1, '\0'),
-	    "*",      "C",           "00",       "I = 1, N", "99999 "};
+	    "      ", "DO ",         "do\t",     "END DO",   "ENDDO",  "  10 ",
+	    "10\t",   "SUBROUTINE ", "FUNCTION", "x: ",      "{",      "'",
+	    "\"",     "!",           "\r\n",     "\n",       "\t",     std::string(1, '\0'),
+	    "*",      "C",           "00",       "I = 1, N", "99999 ", "\x01",
+	    "\x1f",   "\x7f"};
 	const std::size_t count = sizeof words / sizeof *words;
 	std::mt19937 rng(7);
 	std::string in;
@@ -92,6 +93,10 @@ TEST(Hostile, RandomBytesAndFortranWords)
 	Converted other = convert_in_memory_plainly(in);
 	EXPECT_TRUE(other.out == whole.out);
 	EXPECT_TRUE(other.said == whole.said);
+	// And the same as when every piece is read on its own.
+	Converted pieces = convert_in_memory_by_pieces(in);
+	EXPECT_TRUE(pieces.out == whole.out);
+	EXPECT_TRUE(pieces.said == whole.said);
 }
 
 TEST(Hostile, LinesAroundAPieceLong)
@@ -99,9 +104,10 @@ TEST(Hostile, LinesAroundAPieceLong)
 	// Lines of 120 to 160 characters, some cut into pieces, of the words
 	// that draw a closer look, with every blank the rules know; the file
 	// crosses several refills of the read buffer.
-	const std::string words[] = {"DO ", "do\t",  "END DO", "ENDDO", "en", "su", "FU", "  10 ",
-	                             "{",   ":",     " ",      "\t",    "\r", "\v", "\f", "*",
-	                             "C",   "X = 1", "'",      "!",     "D",  "O",  "7"};
+	const std::string words[] = {"DO ",   "do\t", "END DO", "ENDDO", "en", "su", "FU",
+	                             "  10 ", "{",    ":",      " ",     "\t", "\r", "\v",
+	                             "\f",    "*",    "C",      "X = 1", "'",  "!",  "D",
+	                             "O",     "7",    "\x01",   "\x1f"};
 	const std::size_t count = sizeof words / sizeof *words;
 	std::mt19937 rng(11);
 	std::string in;
@@ -115,11 +121,14 @@ TEST(Hostile, LinesAroundAPieceLong)
 	}
 	Outcome a = convert(in);
 	EXPECT_EQ(a.status, 0);
-	Converted whole = convert_in_memory(in), other = convert_in_memory_plainly(in);
+	Converted whole = convert_in_memory(in), other = convert_in_memory_plainly(in),
+	          pieces = convert_in_memory_by_pieces(in);
 	EXPECT_TRUE(a.output == whole.out);
 	EXPECT_TRUE(a.said == whole.said);
 	EXPECT_TRUE(other.out == whole.out);
 	EXPECT_TRUE(other.said == whole.said);
+	EXPECT_TRUE(pieces.out == whole.out);
+	EXPECT_TRUE(pieces.said == whole.said);
 }
 
 TEST(Hostile, ZeroBytes)

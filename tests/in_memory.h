@@ -45,3 +45,13 @@ inline Converted convert_in_memory_plainly(const std::string &in)
 	looplab::use_avx2 = was;
 	return r;
 }
+
+// The same with every piece read on its own, as the exact reader does
+// near the end of the bytes at hand.
+inline Converted convert_in_memory_by_pieces(const std::string &in)
+{
+	looplab::read_by_blocks = false;
+	Converted r = convert_in_memory(in);
+	looplab::read_by_blocks = true;
+	return r;
+}
