@@ -89,7 +89,7 @@ void mark_blocks_plain(Input &in) { mark_blocks_in(in); }
 
 #if defined(LOOPLAB_AVX2)
 // The same work in AVX2's encoding.
-[[gnu::target("avx2")]] void mark_blocks_avx2(Input &in) { mark_blocks_in(in); }
+[[gnu::target(LOOPLAB_AVX2_TARGET)]] void mark_blocks_avx2(Input &in) { mark_blocks_in(in); }
 #endif
 
 void mark_blocks(Input &in)

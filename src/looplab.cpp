@@ -33,7 +33,11 @@ bool buf_has_brace = true;
 bool buf_has_colon = true;
 #if defined(LOOPLAB_AVX2)
 // Set before main, so the processor's features are read here first.
-bool use_avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+bool use_avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") &&
+                                            __builtin_cpu_supports("bmi") &&
+                                            __builtin_cpu_supports("bmi2") &&
+                                            __builtin_cpu_supports("lzcnt") &&
+                                            __builtin_cpu_supports("popcnt"));
 #else
 bool use_avx2 = false;
 #endif
@@ -388,12 +392,12 @@ struct Marks {
 
 #if defined(LOOPLAB_AVX2)
 // marks_of for processors with AVX2: 32 bytes at a time.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i eq(__m256i v, char c)
+[[gnu::target(LOOPLAB_AVX2_TARGET), gnu::always_inline]] inline __m256i eq(__m256i v, char c)
 {
 	return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(c));
 }
 
-[[gnu::target("avx2"), gnu::always_inline]] inline Marks marks_avx2(const char *p)
+[[gnu::target(LOOPLAB_AVX2_TARGET), gnu::always_inline]] inline Marks marks_avx2(const char *p)
 {
 	const __m256i fold = _mm256_set1_epi8(0x20);
 	Marks m{0, 0, 0, 0};
@@ -490,7 +494,7 @@ template <class Find> [[gnu::always_inline]] inline void convert_blocks(Input &i
 void convert_blocks_plain(Input &in) { convert_blocks(in, marks_of); }
 
 #if defined(LOOPLAB_AVX2)
-[[gnu::target("avx2")]] void convert_blocks_avx2(Input &in) { convert_blocks(in, marks_avx2); }
+[[gnu::target(LOOPLAB_AVX2_TARGET)]] void convert_blocks_avx2(Input &in) { convert_blocks(in, marks_avx2); }
 #endif
 
 void convert_blocks(Input &in)

@@ -84,6 +84,9 @@ extern bool use_avx2;
 extern bool read_by_blocks;
 #if defined(__GNUC__) && defined(__x86_64__)
 #define LOOPLAB_AVX2 1
+// The features the AVX2 versions are compiled for: every processor with
+// AVX2 has the bit-counting instructions too, but each is checked.
+#define LOOPLAB_AVX2_TARGET "avx2,bmi,bmi2,lzcnt,popcnt"
 #endif
 
 #if defined(__SSE2__)
@@ -138,9 +141,14 @@ inline uint64_t digit_bits(const char *p)
 // The number of bits set in x.
 inline int count_bits(uint64_t x)
 {
+#if defined(__GNUC__)
+	// One instruction in the functions compiled for AVX2.
+	return __builtin_popcountll(x);
+#else
 	x = x - ((x >> 1) & 0x5555555555555555ULL);
 	x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
 	return int((((x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fULL) * 0x0101010101010101ULL) >> 56);
+#endif
 }
 
 // Position just behind the last newline of the 64-byte block at b whose
