@@ -33,11 +33,10 @@ bool buf_has_brace = true;
 bool buf_has_colon = true;
 #if defined(LOOPLAB_AVX2)
 // Set before main, so the processor's features are read here first.
-bool use_avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") &&
-                                            __builtin_cpu_supports("bmi") &&
-                                            __builtin_cpu_supports("bmi2") &&
-                                            __builtin_cpu_supports("lzcnt") &&
-                                            __builtin_cpu_supports("popcnt"));
+bool use_avx2 =
+    (__builtin_cpu_init(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                               __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("lzcnt") &&
+                               __builtin_cpu_supports("popcnt"));
 #else
 bool use_avx2 = false;
 #endif
@@ -494,7 +493,10 @@ template <class Find> [[gnu::always_inline]] inline void convert_blocks(Input &i
 void convert_blocks_plain(Input &in) { convert_blocks(in, marks_of); }
 
 #if defined(LOOPLAB_AVX2)
-[[gnu::target(LOOPLAB_AVX2_TARGET)]] void convert_blocks_avx2(Input &in) { convert_blocks(in, marks_avx2); }
+[[gnu::target(LOOPLAB_AVX2_TARGET)]] void convert_blocks_avx2(Input &in)
+{
+	convert_blocks(in, marks_avx2);
+}
 #endif
 
 void convert_blocks(Input &in)
