@@ -226,16 +226,16 @@ constexpr std::array<Lead, 256> leads = make_leads();
 {
 	if (i + 5 > n)
 		return true;
-	char c = uppercase(p[i]), d = uppercase(p[i + 1]);
-	switch (c) {
+	switch (uppercase(p[i])) {
 	case 'D':
-		return d == 'O' && (is_blank(p[i + 2]) || p[i + 2] == '!' || p[i + 2] == '{');
+		return same_letter(p[i + 1], 'O') &&
+		       (is_blank(p[i + 2]) || p[i + 2] == '!' || p[i + 2] == '{');
 	case 'E':
-		return d == 'N' && uppercase(p[i + 2]) == 'D' &&
-		       (uppercase(p[i + 3]) == 'D' ||
-		        (p[i + 3] == ' ' && uppercase(p[i + 4]) == 'D'));
+		return same_letter(p[i + 1], 'N') && same_letter(p[i + 2], 'D') &&
+		       (same_letter(p[i + 3], 'D') ||
+		        (p[i + 3] == ' ' && same_letter(p[i + 4], 'D')));
 	default: // S, F
-		return d == 'U';
+		return same_letter(p[i + 1], 'U');
 	}
 }
 

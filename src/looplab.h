@@ -53,6 +53,10 @@ inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // Folds a to z into A to Z and leaves every other character alone.
 inline char uppercase(char c) { return char(c - (unsigned(c - 'a') < 26u ? 32 : 0)); }
 
+// Whether uppercase(c) is the letter upper: the two cases of a letter
+// differ in the bit 0x20 alone, and no other character joins them there.
+inline bool same_letter(char c, char upper) { return char(c | 0x20) == char(upper | 0x20); }
+
 // The input stream: an open file read through a fixed buffer, or bytes
 // already in memory.
 struct Input {

@@ -76,20 +76,34 @@ int after_name(int s)
 
 constexpr int last_column = 72;
 
-// An output line put together from parts, written in one go and measured
-// for where its last non-blank character stands. A TAB within the first
-// six columns moves on to column 7, so a line reaches at most 5 columns
-// further than it has characters.
+// Where the last non-blank character of the n characters at p stands, in
+// columns, 0 when there is none. A TAB within the first six columns moves
+// on to column 7.
+int last_column_of(const char *p, int n)
+{
+	int col = 0, at = 0;
+	for (int j = 0; j < n; j++) {
+		col = p[j] == '\t' && col < 6 ? 6 : col + 1;
+		if (!is_blank(p[j]))
+			at = col;
+	}
+	return at;
+}
+
+// A rewritten line is at most this many characters longer than its piece.
+constexpr int max_growth = 16;
+
+// An output line put together from parts straight in the output buffer,
+// then written in one go and measured for where its last non-blank
+// character stands.
 struct Line {
-	std::array<const char *, 6> part;
-	std::array<int, 6> size;
-	int parts = 0, chars = 0;
+	char *const start = reserve(max_piece + max_growth);
+	char *end = start;
 
 	void add(const char *p, int n)
 	{
-		part[parts] = p;
-		size[parts++] = n;
-		chars += n;
+		copy_small(end, p, n);
+		end += n;
 	}
 	// What copy_to_brace(k) writes: the rest of buf with the brace cut.
 	void add_tail(int k)
@@ -99,21 +113,9 @@ struct Line {
 		if (cut < len)
 			add(line_end(), int(std::strlen(line_end())));
 	}
-	bool ends_line() const
-	{
-		return parts > 0 && size[parts - 1] > 0 &&
-		       part[parts - 1][size[parts - 1] - 1] == '\n';
-	}
-
-	void write() const
-	{
-		char *o = reserve(std::size_t(chars));
-		for (int k = 0; k < parts; k++) {
-			copy_small(o, part[k], size[k]);
-			o += size[k];
-		}
-		commit(std::size_t(chars));
-	}
+	int chars() const { return int(end - start); }
+	bool ends_line() const { return end > start && end[-1] == '\n'; }
+	void write() const { commit(std::size_t(chars())); }
 
 	// Parts are mostly a few characters long: copy those without a call.
 	static void copy_small(char *to, const char *from, int n)
@@ -132,32 +134,20 @@ struct Line {
 		}
 	}
 
-	int last() const
+	// A line reaches at most 5 columns further than it has characters.
+	bool past_last_column() const
 	{
-		int col = 0, at = 0;
-		for (int k = 0; k < parts; k++)
-			for (int j = 0; j < size[k]; j++) {
-				char c = part[k][j];
-				col = c == '\t' && col < 6 ? 6 : col + 1;
-				if (!is_blank(c))
-					at = col;
-			}
-		return at;
+		return chars() + 5 > last_column && last_column_of(start, chars()) > last_column;
 	}
-
-	bool past_last_column() const { return chars + 5 > last_column && last() > last_column; }
 };
 
 // Writes a rewritten line, and reports it when it reaches past column 72
 // while the line as it stood did not.
 void write_checked(const Line &rewritten)
 {
+	bool past = rewritten.past_last_column();
 	rewritten.write();
-	if (!rewritten.past_last_column())
-		return;
-	Line plain;
-	plain.add_tail(0);
-	if (plain.last() <= last_column)
+	if (past && last_column_of(buf.data(), brace_cut(0)) <= last_column)
 		std::fprintf(msg_out, "Line %ld extends past column 72\n", line_no);
 }
 
@@ -266,12 +256,12 @@ int found_end(int i)
 {
 	// "END DO" is tried first, then "ENDDO"; the zero behind the line
 	// matches no letter, so nothing past it is read.
-	if (uppercase(buf[i]) != 'E' || uppercase(buf[i + 1]) != 'N' ||
-	    uppercase(buf[i + 2]) != 'D')
+	if (!same_letter(buf[i], 'E') || !same_letter(buf[i + 1], 'N') ||
+	    !same_letter(buf[i + 2], 'D'))
 		return 0;
 	if (buf[i + 3] == ' ')
-		return uppercase(buf[i + 4]) == 'D' && uppercase(buf[i + 5]) == 'O' ? 6 : 0;
-	return uppercase(buf[i + 3]) == 'D' && uppercase(buf[i + 4]) == 'O' ? 5 : 0;
+		return same_letter(buf[i + 4], 'D') && same_letter(buf[i + 5], 'O') ? 6 : 0;
+	return same_letter(buf[i + 3], 'D') && same_letter(buf[i + 4], 'O') ? 5 : 0;
 }
 
 long next_is_num(int n)
@@ -290,8 +280,7 @@ long next_is_num(int n)
 
 bool convert_line(int i)
 {
-	char first = uppercase(buf[i]);
-	if ((first == 'S' || first == 'F') && new_routine(i))
+	if ((same_letter(buf[i], 'S') || same_letter(buf[i], 'F')) && new_routine(i))
 		label = 0;
 
 	// A statement label: digits in columns 1 to 5, with no TAB before them
@@ -307,7 +296,7 @@ bool convert_line(int i)
 			s++;
 	}
 
-	if (int fe = uppercase(buf[s]) == 'E' ? found_end(s) : 0)
+	if (int fe = same_letter(buf[s], 'E') ? found_end(s) : 0)
 		return end_do(s, fe, has_label);
 	int t = buf_has_colon ? after_name(s) : -1;
 	bool named = t >= 0;
@@ -318,7 +307,7 @@ bool convert_line(int i)
 		while (index >= 0 && kinds[index] == labelled && numbers[index] == stmt_label)
 			index--;
 
-	if (uppercase(buf[t]) != 'D' || uppercase(buf[t + 1]) != 'O')
+	if (!same_letter(buf[t], 'D') || !same_letter(buf[t + 1], 'O'))
 		return false;
 	char c = buf[t + 2];
 	if (c == ' ' || c == '\t') {
