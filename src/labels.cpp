@@ -1,5 +1,9 @@
 #include "labels.h"
 
+#if defined(LOOPLAB_AVX2)
+#include <immintrin.h>
+#endif
+
 namespace looplab {
 
 std::array<int8_t, max_label + 1> used;
@@ -47,22 +51,62 @@ void mark(const char *text, int n)
 		used[v] = taken;
 }
 
+// The newlines and the digits among 64 bytes, one bit per byte.
+struct Bits {
+	uint64_t newline, digit;
+};
+
+[[gnu::always_inline]] inline Bits bits_of(const char *p)
+{
+#if defined(__SSE2__)
+	auto newline = [](__m128i v) { return bytes_eq(v, '\n'); };
+	auto digit = [](__m128i v) { return bytes_in(v, '0', 9); };
+	return {bits16(p, newline) | bits16(p + 16, newline) << 16 | bits16(p + 32, newline) << 32 |
+	            bits16(p + 48, newline) << 48,
+	        bits16(p, digit) | bits16(p + 16, digit) << 16 | bits16(p + 32, digit) << 32 |
+	            bits16(p + 48, digit) << 48};
+#else
+	Bits r{0, 0};
+	for (int k = 0; k < 64; k++) {
+		r.newline |= uint64_t(p[k] == '\n') << k;
+		r.digit |= uint64_t(is_digit(p[k])) << k;
+	}
+	return r;
+#endif
+}
+
+#if defined(LOOPLAB_AVX2)
+// bits_of for processors with AVX2: 32 bytes at a time.
+[[gnu::target(LOOPLAB_AVX2_TARGET), gnu::always_inline]] inline Bits bits_avx2(const char *p)
+{
+	Bits r{0, 0};
+	for (int k = 0; k < 64; k += 32) {
+		__m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + k));
+		__m256i newline = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n'));
+		__m256i d = _mm256_sub_epi8(v, _mm256_set1_epi8('0'));
+		__m256i digit = _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(9)), d);
+		r.newline |= uint64_t(uint32_t(_mm256_movemask_epi8(newline))) << k;
+		r.digit |= uint64_t(uint32_t(_mm256_movemask_epi8(digit))) << k;
+	}
+	return r;
+}
+#endif
+
 // Marks the label fields of the lines that start in whole 64-byte blocks
 // from in.pos, a line start, while a block and the one behind it lie in
 // the bytes at hand, and leaves in.pos at the start of the first line not
 // wholly passed over. Only a line with a digit among its first five
 // characters is looked at. Stops at a line longer than a piece.
-[[gnu::always_inline]] inline void mark_blocks_in(Input &in)
+template <class Find> [[gnu::always_inline]] inline void mark_blocks_in(Input &in, Find &&bits)
 {
 	const char *data = in.data;
 	std::size_t b = in.pos, line_start = in.pos;
 	if (in.end - b < 128)
 		return;
-	uint64_t nl = newline_bits(data + b), digits = digit_bits(data + b);
+	auto [nl, digits] = bits(data + b);
 	uint64_t start_carry = 1; // the block begins a line
 	for (; b + 128 <= in.end; b += 64) {
-		uint64_t nl_next = newline_bits(data + b + 64),
-		         digits_next = digit_bits(data + b + 64);
+		auto [nl_next, digits_next] = bits(data + b + 64);
 		if (too_long(line_start, b, nl))
 			break;
 		uint64_t starts = nl << 1 | start_carry;
@@ -85,11 +129,13 @@ void mark(const char *text, int n)
 	in.pos = line_start;
 }
 
-void mark_blocks_plain(Input &in) { mark_blocks_in(in); }
+void mark_blocks_plain(Input &in) { mark_blocks_in(in, bits_of); }
 
 #if defined(LOOPLAB_AVX2)
-// The same work in AVX2's encoding.
-[[gnu::target(LOOPLAB_AVX2_TARGET)]] void mark_blocks_avx2(Input &in) { mark_blocks_in(in); }
+[[gnu::target(LOOPLAB_AVX2_TARGET)]] void mark_blocks_avx2(Input &in)
+{
+	mark_blocks_in(in, bits_avx2);
+}
 #endif
 
 void mark_blocks(Input &in)

@@ -266,7 +266,8 @@ inline bool may_convert(Piece pc, int i, bool colon)
 // Pass 2 for a piece that goes through buf: one the conversion may
 // rewrite (its first significant position i known), or one cut short by a
 // zero byte (i < 0). brace and colon tell whether it holds those.
-[[gnu::noinline]] void convert_in_buf(Input &in, Piece pc, int i, bool brace, bool colon)
+[[gnu::always_inline]] inline void convert_in_buf(Input &in, Piece pc, int i, bool brace,
+                                                  bool colon)
 {
 	// A short piece well inside the bytes at hand is copied as one block.
 	constexpr std::size_t block = 64;

@@ -112,36 +112,6 @@ inline __m128i bytes_in(__m128i v, char lo, char n)
 }
 #endif
 
-// One bit for each newline among the 64 bytes at p.
-inline uint64_t newline_bits(const char *p)
-{
-#if defined(__SSE2__)
-	auto test = [](__m128i v) { return bytes_eq(v, '\n'); };
-	return bits16(p, test) | bits16(p + 16, test) << 16 | bits16(p + 32, test) << 32 |
-	       bits16(p + 48, test) << 48;
-#else
-	uint64_t bits = 0;
-	for (int k = 0; k < 64; k++)
-		bits |= uint64_t(p[k] == '\n') << k;
-	return bits;
-#endif
-}
-
-// One bit for each digit among the 64 bytes at p.
-inline uint64_t digit_bits(const char *p)
-{
-#if defined(__SSE2__)
-	auto test = [](__m128i v) { return bytes_in(v, '0', 9); };
-	return bits16(p, test) | bits16(p + 16, test) << 16 | bits16(p + 32, test) << 32 |
-	       bits16(p + 48, test) << 48;
-#else
-	uint64_t bits = 0;
-	for (int k = 0; k < 64; k++)
-		bits |= uint64_t(is_digit(p[k])) << k;
-	return bits;
-#endif
-}
-
 // The number of bits set in x.
 inline int count_bits(uint64_t x)
 {

@@ -128,9 +128,11 @@ struct Line {
 		} else if (n >= 4) {
 			std::memcpy(to, from, 4);
 			std::memcpy(to + n - 4, from + n - 4, 4);
-		} else {
-			for (int j = 0; j < n; j++)
-				to[j] = from[j];
+		} else if (n >= 2) {
+			std::memcpy(to, from, 2);
+			std::memcpy(to + n - 2, from + n - 2, 2);
+		} else if (n == 1) {
+			*to = *from;
 		}
 	}
 
