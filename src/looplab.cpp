@@ -391,41 +391,108 @@ struct Marks {
 }
 
 #if defined(LOOPLAB_AVX2)
-// marks_of for processors with AVX2: 32 bytes at a time.
+// marks_of for processors with AVX2, 32 bytes at a time, with most of
+// the classes looked up by a byte's two halves: a byte is in a class when
+// the class's bit is set both in low[its low four bits] and in high[its
+// high four bits]. Each class below is such a product of halves.
+namespace classes_of {
+constexpr uint8_t d = 0x01, e = 0x02, f = 0x04, s = 0x08; // either case
+constexpr uint8_t digit = 0x10, star = 0x20, tab_to_cr = 0x40, space = 0x80;
+constexpr uint8_t blank = tab_to_cr | space;
+// A byte: D, E, F, S, a digit, "*", TAB to CR, SPACE.
+constexpr std::array<uint8_t, 16> first_low = {digit | space,
+                                               digit,
+                                               digit,
+                                               digit | s,
+                                               digit | d,
+                                               digit | e,
+                                               digit | f,
+                                               digit,
+                                               digit,
+                                               digit | tab_to_cr,
+                                               star | tab_to_cr,
+                                               tab_to_cr,
+                                               tab_to_cr,
+                                               tab_to_cr,
+                                               0,
+                                               0};
+constexpr std::array<uint8_t, 16> first_high = {
+    tab_to_cr, 0, star | space, digit, d | e | f, s, d | e | f, s, 0, 0, 0, 0, 0, 0, 0, 0};
+// The byte behind it: the bit of the letter that it completes (O after
+// D, N after E, U after F or S), and digit and star for every byte.
+constexpr uint8_t any = digit | star;
+constexpr std::array<uint8_t, 16> second_low = {
+    any, any, any, any, any, any | f | s, any, any, any, any, any, any, any, any, any | e, any | d};
+constexpr std::array<uint8_t, 16> second_high = {
+    any, any, any, any, any | d | e, any | f | s, any | d | e, any | f | s,
+    any, any, any, any, any,         any,         any,         any};
+} // namespace classes_of
+
+// The 16 bytes of t, twice: VPSHUFB looks up in each 16-byte half alone.
+[[gnu::target(LOOPLAB_AVX2_TARGET), gnu::always_inline]] inline __m256i
+table(const std::array<uint8_t, 16> &t)
+{
+	__m128i h = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t.data()));
+	return _mm256_broadcastsi128_si256(h);
+}
+
+// The class bits of the 32 bytes of v, from tables low and high.
+[[gnu::target(LOOPLAB_AVX2_TARGET), gnu::always_inline]] inline __m256i
+classes(__m256i v, __m256i low, __m256i high)
+{
+	const __m256i nibble = _mm256_set1_epi8(0x0f);
+	__m256i lo = _mm256_and_si256(v, nibble);
+	__m256i hi = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
+	return _mm256_and_si256(_mm256_shuffle_epi8(low, lo), _mm256_shuffle_epi8(high, hi));
+}
+
 [[gnu::target(LOOPLAB_AVX2_TARGET), gnu::always_inline]] inline __m256i eq(__m256i v, char c)
 {
 	return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(c));
 }
 
+// One bit for each byte of v that is not zero.
+[[gnu::target(LOOPLAB_AVX2_TARGET), gnu::always_inline]] inline uint64_t nonzero(__m256i v)
+{
+	return ~uint64_t(uint32_t(_mm256_movemask_epi8(eq(v, 0)))) & 0xffffffffu;
+}
+
 [[gnu::target(LOOPLAB_AVX2_TARGET), gnu::always_inline]] inline Marks marks_avx2(const char *p)
 {
-	const __m256i fold = _mm256_set1_epi8(0x20);
+	using namespace classes_of;
+	const __m256i fl = table(first_low), fh = table(first_high), sl = table(second_low),
+	              sh = table(second_high);
 	Marks m{0, 0, 0, 0};
 	for (int k = 0; k < 64; k += 32) {
 		__m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + k));
-		__m256i next = _mm256_or_si256(
-		    _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + k + 1)), fold);
-		__m256i folded = _mm256_or_si256(v, fold);
-		__m256i tab = _mm256_sub_epi8(v, _mm256_set1_epi8('\t'));
-		__m256i blank = _mm256_or_si256(
-		    _mm256_cmpeq_epi8(_mm256_min_epu8(tab, _mm256_set1_epi8(4)), tab), eq(v, ' '));
-		__m256i word = _mm256_or_si256(
-		    _mm256_or_si256(_mm256_and_si256(eq(folded, 'd'), eq(next, 'o')),
-		                    _mm256_and_si256(eq(folded, 'e'), eq(next, 'n'))),
-		    _mm256_and_si256(_mm256_or_si256(eq(folded, 's'), eq(folded, 'f')),
-		                     eq(next, 'u')));
-		__m256i d = _mm256_sub_epi8(v, _mm256_set1_epi8('0'));
-		__m256i digit = _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(9)), d);
-		__m256i lead = _mm256_or_si256(_mm256_or_si256(word, digit), eq(v, '*'));
+		__m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + k + 1));
+		__m256i first = classes(v, fl, fh), second = classes(next, sl, sh);
+		__m256i blanks = _mm256_and_si256(first, _mm256_set1_epi8(char(blank)));
 		__m256i stop = _mm256_or_si256(_mm256_or_si256(eq(v, 0), eq(v, '{')), eq(v, ':'));
 		m.newline |= uint64_t(uint32_t(_mm256_movemask_epi8(eq(v, '\n')))) << k;
-		m.blank |= uint64_t(uint32_t(_mm256_movemask_epi8(blank))) << k;
-		m.lead |= uint64_t(uint32_t(_mm256_movemask_epi8(lead))) << k;
+		m.blank |= nonzero(blanks) << k;
+		m.lead |= nonzero(_mm256_and_si256(first, second)) << k;
 		m.stop |= uint64_t(uint32_t(_mm256_movemask_epi8(stop))) << k;
 	}
 	return m;
 }
 #endif
+
+// A line that the block scan of pass 2 picks out for convert_piece.
+struct Pick {
+	std::size_t from; // its first byte in the input's bytes
+	int raw;          // its length, newline included
+	int lead;         // its first significant position, -1 when not known
+	bool stopped;     // whether it may hold a zero byte, "{" or ":"
+	long line;        // its line number
+};
+
+// Blocks are scanned in runs of at most this many, and the lines picked
+// from a run are converted behind it, so that the scan itself calls
+// nothing and keeps its constants in registers.
+constexpr int run_blocks = 32;
+constexpr int max_picks = run_blocks * 33; // a picked line takes 2 bytes
+std::array<Pick, max_picks> picks;
 
 // Pass 2 over whole 64-byte blocks from in.pos, a line start, while they
 // lie in the bytes at hand; leaves in.pos at the start of the first line
@@ -440,49 +507,73 @@ template <class Find> [[gnu::always_inline]] inline void convert_blocks(Input &i
 	std::size_t b = in.pos, line_start = in.pos, run = in.pos;
 	long line = line_no;
 	// What runs on from one block into the next: a line start at its
-	// first byte, a line's leading blanks, a line already picked out.
-	uint64_t start_carry = 1;
+	// first byte, a line's leading blanks, a line already picked out,
+	// and the first non-blanks of the block before.
+	uint64_t start_carry = 1, first_before = 0;
 	bool blank_carry = false, pick_carry = false, stop_carry = false;
-	for (; b + 65 <= in.end && !out_failed; b += 64) {
-		Marks m = marks(data + b);
-		uint64_t nl = m.newline;
-		if (too_long(line_start, b, nl))
-			break;
-		uint64_t starts = nl << 1 | start_carry;
-		start_carry = nl >> 63;
-		// Adding a line's start bit to its run of leading blanks carries
-		// it to the line's first non-blank, or to its newline.
-		uint64_t leading = m.blank & ~nl, sum;
-		blank_carry = __builtin_add_overflow(leading, starts | uint64_t(blank_carry), &sum);
-		uint64_t first = sum & ~leading;
-		// Adding the events of a line to the bits of its characters
-		// carries them to its newline.
-		uint64_t events = (first & m.lead) | m.stop, s1, s2, s3;
-		bool c1 = __builtin_add_overflow(~nl, events, &s1);
-		bool c2 = __builtin_add_overflow(s1, uint64_t(pick_carry), &s2);
-		pick_carry = c1 || c2;
-		// The same for the stop characters alone.
-		c1 = __builtin_add_overflow(~nl, m.stop, &s1);
-		c2 = __builtin_add_overflow(s1, uint64_t(stop_carry), &s3);
-		stop_carry = c1 || c2;
-		for (uint64_t picked = s2 & nl; picked; picked &= picked - 1) {
-			int e = __builtin_ctzll(picked);
-			uint64_t before = nl & ((uint64_t(1) << e) - 1);
-			std::size_t from = before ? after_last(b, before) : line_start;
-			std::size_t to = b + std::size_t(e) + 1;
-			if (from > run)
-				put_span(data + run, from - run);
-			// Its first non-blank, when that lies in this block.
-			int lead = -1;
-			if (from >= b)
-				lead = __builtin_ctzll(first >> (from - b)); // first has bit e
-			convert_piece(in, data + from, int(to - from), line + count_bits(before),
-			              s3 >> e & 1, lead);
-			run = to;
+	bool more = true;
+	while (more && !out_failed) {
+		int n = 0;
+		std::size_t stop = b + run_blocks * 64;
+		for (; b < stop; b += 64) {
+			if (b + 65 > in.end) {
+				more = false;
+				break;
+			}
+			Marks m = marks(data + b);
+			uint64_t nl = m.newline;
+			if (too_long(line_start, b, nl)) {
+				more = false;
+				break;
+			}
+			uint64_t starts = nl << 1 | start_carry;
+			start_carry = nl >> 63;
+			// Adding a line's start bit to its run of leading blanks
+			// carries it to the line's first non-blank, or to its newline.
+			uint64_t leading = m.blank & ~nl, sum;
+			blank_carry =
+			    __builtin_add_overflow(leading, starts | uint64_t(blank_carry), &sum);
+			uint64_t first = sum & ~leading;
+			// Adding the events of a line to the bits of its characters
+			// carries them to its newline.
+			uint64_t events = (first & m.lead) | m.stop, s1, s2, s3;
+			bool c1 = __builtin_add_overflow(~nl, events, &s1);
+			bool c2 = __builtin_add_overflow(s1, uint64_t(pick_carry), &s2);
+			pick_carry = c1 || c2;
+			// The same for the stop characters alone.
+			c1 = __builtin_add_overflow(~nl, m.stop, &s1);
+			c2 = __builtin_add_overflow(s1, uint64_t(stop_carry), &s3);
+			stop_carry = c1 || c2;
+			for (uint64_t picked = s2 & nl; picked; picked &= picked - 1) {
+				int e = __builtin_ctzll(picked);
+				uint64_t before = nl & ((uint64_t(1) << e) - 1);
+				std::size_t from = before ? after_last(b, before) : line_start;
+				// Its first non-blank, from this block's first bits or,
+				// for a line begun in the block before, from those.
+				int lead = -1;
+				if (from >= b) {
+					lead =
+					    __builtin_ctzll(first >> (from - b)); // first has bit e
+				} else if (from + 64 >= b) {
+					uint64_t f = first_before >> (from + 64 - b);
+					lead = f ? __builtin_ctzll(f)
+					         : int(b - from) + __builtin_ctzll(first);
+				}
+				picks[n++] = {from, int(b + std::size_t(e) + 1 - from), lead,
+				              bool(s3 >> e & 1), line + count_bits(before)};
+			}
+			first_before = first;
+			if (nl) {
+				line += count_bits(nl);
+				line_start = after_last(b, nl);
+			}
 		}
-		if (nl) {
-			line += count_bits(nl);
-			line_start = after_last(b, nl);
+		for (int k = 0; k < n && !out_failed; k++) {
+			const Pick &pk = picks[k];
+			if (pk.from > run)
+				put_span(data + run, pk.from - run);
+			convert_piece(in, data + pk.from, pk.raw, pk.line, pk.stopped, pk.lead);
+			run = pk.from + std::size_t(pk.raw);
 		}
 	}
 	if (line_start > run)

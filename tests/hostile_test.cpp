@@ -131,6 +131,31 @@ TEST(Hostile, LinesAroundAPieceLong)
 	EXPECT_TRUE(pieces.said == whole.said);
 }
 
+TEST(Hostile, EveryPairOfBytesAtALineStart)
+{
+	// Each line starts with blanks or a label field, then two bytes of
+	// every value, then what completes a keyword begun by some of them;
+	// a loop behind each shows in its label whether a routine started.
+	// What picks a line out for a closer look must agree with the
+	// line-by-line reading on all of them.
+	const std::string fronts[] = {"", "      ", "  \t ", "   10 ", "\t", " \r\v\f "};
+	const std::string tails[] = {" I = 1, N\n",  "D DO\n",         "DDO\n", "BROUTINE A\n",
+	                             "NCTION F()\n", " 10 I = 1, N\n", "\n"};
+	std::string in;
+	int k = 0;
+	for (int x = 0; x < 256; x++)
+		for (int y = 0; y < 256; y++)
+			for (const std::string &tail : tails)
+				in += fronts[k++ % 6] + char(x) + char(y) + tail +
+				      "      DO I = 1, N\n      END DO\n";
+	Converted whole = convert_in_memory(in), other = convert_in_memory_plainly(in),
+	          pieces = convert_in_memory_by_pieces(in);
+	EXPECT_TRUE(other.out == whole.out);
+	EXPECT_TRUE(other.said == whole.said);
+	EXPECT_TRUE(pieces.out == whole.out);
+	EXPECT_TRUE(pieces.said == whole.said);
+}
+
 TEST(Hostile, ZeroBytes)
 {
 	Outcome r = convert(std::string(1 << 20, '\0'));
