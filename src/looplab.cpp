@@ -306,8 +306,8 @@ inline bool holds(const char *p, int n, char c) { return std::memchr(p, c, std::
 // first its first non-blank position when known, else -1. Comment lines,
 // and statement lines the conversion leaves alone, go out from the input's
 // bytes without a copy into buf.
-[[gnu::noinline]] void convert_piece(Input &in, const char *p, int raw, long line, bool stopped,
-                                     int first)
+[[gnu::always_inline]] inline void convert_piece(Input &in, const char *p, int raw, long line,
+                                                 bool stopped, int first)
 {
 	Piece pc{p, raw, raw};
 	bool brace = false, colon = false;

@@ -92,12 +92,16 @@ int last_column_of(const char *p, int n)
 
 // A rewritten line is at most this many characters longer than its piece.
 constexpr int max_growth = 16;
+// Short parts of buf are copied as one block of this many characters,
+// the characters behind them included, where buf holds them: the room
+// behind the line in the output buffer takes what is not the line's.
+constexpr int part_block = 32;
 
 // An output line put together from parts straight in the output buffer,
 // then written in one go and measured for where its last non-blank
 // character stands.
 struct Line {
-	char *const start = reserve(max_piece + max_growth);
+	char *const start = reserve(max_piece + max_growth + part_block);
 	char *end = start;
 
 	void add(const char *p, int n)
@@ -105,11 +109,20 @@ struct Line {
 		copy_small(end, p, n);
 		end += n;
 	}
+	// The n characters of buf from position k.
+	void add_buf(int k, int n)
+	{
+		if (n <= part_block && k + part_block <= int(buf.size()))
+			std::memcpy(end, &buf[k], part_block);
+		else
+			std::memcpy(end, &buf[k], std::size_t(n));
+		end += n;
+	}
 	// What copy_to_brace(k) writes: the rest of buf with the brace cut.
 	void add_tail(int k)
 	{
 		int cut = brace_cut(k);
-		add(&buf[k], cut - k);
+		add_buf(k, cut - k);
 		if (cut < len)
 			add(line_end(), int(std::strlen(line_end())));
 	}
@@ -162,7 +175,7 @@ void write_continue(const char *field, int i, int fe)
 	if (i <= 5)
 		l.add(" ", 1); // CONTINUE must not start in column 6, a continuation mark
 	else
-		l.add(&buf[5], i - 5);
+		l.add_buf(5, i - 5);
 	l.add("CONTINUE", 8);
 	l.add_tail(i + fe);
 	write_checked(l);
@@ -173,7 +186,7 @@ void write_continue(const char *field, int i, int fe)
 void write_labelled_end(int s, int fe, int32_t n)
 {
 	Line first;
-	first.add(&buf[0], s);
+	first.add_buf(0, s);
 	first.add("CONTINUE", 8);
 	first.add_tail(s + fe);
 	write_checked(first);
@@ -235,7 +248,7 @@ void write_do(int i)
 	label = new_label(label);
 	push(converted, label);
 	Line l;
-	l.add(&buf[0], i + 3);
+	l.add_buf(0, i + 3);
 	l.add(label_field[label].data() + 5 - digits_in(label), digits_in(label));
 	l.add_tail(i + 2);
 	write_checked(l);
