@@ -35,8 +35,7 @@ bool buf_has_colon = true;
 // Set before main, so the processor's features are read here first.
 bool use_avx2 =
     (__builtin_cpu_init(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-                               __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("lzcnt") &&
-                               __builtin_cpu_supports("popcnt"));
+                               __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt"));
 #else
 bool use_avx2 = false;
 #endif

@@ -90,7 +90,7 @@ extern bool read_by_blocks;
 #define LOOPLAB_AVX2 1
 // The features the AVX2 versions are compiled for: every processor with
 // AVX2 has the bit-counting instructions too, but each is checked.
-#define LOOPLAB_AVX2_TARGET "avx2,bmi,bmi2,lzcnt,popcnt"
+#define LOOPLAB_AVX2_TARGET "avx2,bmi,bmi2,popcnt"
 #endif
 
 #if defined(__SSE2__)
