@@ -168,7 +168,7 @@ void write_checked(const Line &rewritten)
 
 // The rewrite of an END DO whose keyword (fe characters) starts at i, with
 // field as columns 1 to 5.
-void write_continue(const char *field, int i, int fe)
+[[gnu::always_inline]] inline void write_continue(const char *field, int i, int fe)
 {
 	Line l;
 	l.add(field, 5);
@@ -199,7 +199,7 @@ void write_labelled_end(int s, int fe, int32_t n)
 
 // An END DO line; s is where its statement starts, has_label whether it
 // carries a statement label. Returns true when it has written the line.
-bool end_do(int s, int fe, bool has_label)
+[[gnu::always_inline]] inline bool end_do(int s, int fe, bool has_label)
 {
 	if (uncounted > 0) {
 		uncounted--;
@@ -243,7 +243,7 @@ void push(Loop kind, int32_t n)
 }
 
 // The DO rewrite of the block loop whose keyword stands at i.
-void write_do(int i)
+[[gnu::always_inline]] inline void write_do(int i)
 {
 	label = new_label(label);
 	push(converted, label);
