@@ -44,6 +44,21 @@ void expect_flat_memory(const Outcome &r)
 	EXPECT_LE(r.max_rss_kb, baseline_kb() + 4096) << "resident memory grew with the input";
 }
 
+// The in-memory run gives the same bytes and messages without AVX2 and
+// with every piece read on its own as it does looking at 64 bytes at a
+// time with AVX2; returns that run.
+Converted expect_same_every_way(const std::string &in)
+{
+	Converted whole = convert_in_memory(in), other = convert_in_memory_plainly(in),
+	          pieces = convert_in_memory_by_pieces(in);
+	EXPECT_TRUE(whole.read_ok && whole.written);
+	EXPECT_TRUE(other.out == whole.out);
+	EXPECT_TRUE(other.said == whole.said);
+	EXPECT_TRUE(pieces.out == whole.out);
+	EXPECT_TRUE(pieces.said == whole.said);
+	return whole;
+}
+
 } // namespace
 
 TEST(Hostile, RandomBytesWithoutDo)
@@ -83,20 +98,10 @@ TEST(Hostile, RandomBytesAndFortranWords)
 	EXPECT_EQ(a.output.find('\0'), std::string::npos);
 	expect_flat_memory(a);
 	// Pieces that straddle the read buffer's refills come out as they do
-	// from bytes held whole in memory.
-	Converted whole = convert_in_memory(in);
-	EXPECT_TRUE(whole.read_ok && whole.written);
+	// from bytes held whole in memory, read any way.
+	Converted whole = expect_same_every_way(in);
 	EXPECT_TRUE(a.output == whole.out);
 	EXPECT_TRUE(a.said == whole.said);
-	// Lines looked at 64 bytes at a time come out the same with and
-	// without AVX2.
-	Converted other = convert_in_memory_plainly(in);
-	EXPECT_TRUE(other.out == whole.out);
-	EXPECT_TRUE(other.said == whole.said);
-	// And the same as when every piece is read on its own.
-	Converted pieces = convert_in_memory_by_pieces(in);
-	EXPECT_TRUE(pieces.out == whole.out);
-	EXPECT_TRUE(pieces.said == whole.said);
 }
 
 TEST(Hostile, LinesAroundAPieceLong)
@@ -121,14 +126,9 @@ TEST(Hostile, LinesAroundAPieceLong)
 	}
 	Outcome a = convert(in);
 	EXPECT_EQ(a.status, 0);
-	Converted whole = convert_in_memory(in), other = convert_in_memory_plainly(in),
-	          pieces = convert_in_memory_by_pieces(in);
+	Converted whole = expect_same_every_way(in);
 	EXPECT_TRUE(a.output == whole.out);
 	EXPECT_TRUE(a.said == whole.said);
-	EXPECT_TRUE(other.out == whole.out);
-	EXPECT_TRUE(other.said == whole.said);
-	EXPECT_TRUE(pieces.out == whole.out);
-	EXPECT_TRUE(pieces.said == whole.said);
 }
 
 TEST(Hostile, EveryPairOfBytesAtALineStart)
@@ -148,12 +148,7 @@ TEST(Hostile, EveryPairOfBytesAtALineStart)
 			for (const std::string &tail : tails)
 				in += fronts[k++ % 6] + char(x) + char(y) + tail +
 				      "      DO I = 1, N\n      END DO\n";
-	Converted whole = convert_in_memory(in), other = convert_in_memory_plainly(in),
-	          pieces = convert_in_memory_by_pieces(in);
-	EXPECT_TRUE(other.out == whole.out);
-	EXPECT_TRUE(other.said == whole.said);
-	EXPECT_TRUE(pieces.out == whole.out);
-	EXPECT_TRUE(pieces.said == whole.said);
+	expect_same_every_way(in);
 }
 
 TEST(Hostile, ZeroBytes)
