@@ -490,7 +490,9 @@ struct Pick {
 // from a run are converted behind it, so that the scan itself calls
 // nothing and keeps its constants in registers.
 constexpr int run_blocks = 32;
-constexpr int max_picks = run_blocks * 33; // a picked line takes 2 bytes
+// A picked line has a byte besides its newline, but the first line to end
+// in a block may have begun in the block before.
+constexpr int max_picks = run_blocks * 33;
 std::array<Pick, max_picks> picks;
 
 // Pass 2 over whole 64-byte blocks from in.pos, a line start, while they
