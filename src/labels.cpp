@@ -61,10 +61,7 @@ struct Bits {
 #if defined(__SSE2__)
 	auto newline = [](__m128i v) { return bytes_eq(v, '\n'); };
 	auto digit = [](__m128i v) { return bytes_in(v, '0', 9); };
-	return {bits16(p, newline) | bits16(p + 16, newline) << 16 | bits16(p + 32, newline) << 32 |
-	            bits16(p + 48, newline) << 48,
-	        bits16(p, digit) | bits16(p + 16, digit) << 16 | bits16(p + 32, digit) << 32 |
-	            bits16(p + 48, digit) << 48};
+	return {bits64(p, newline), bits64(p, digit)};
 #else
 	Bits r{0, 0};
 	for (int k = 0; k < 64; k++) {

@@ -94,12 +94,16 @@ extern bool read_by_blocks;
 #endif
 
 #if defined(__SSE2__)
-// One bit for each byte among the 16 at p that is set in the byte mask
-// test(v) makes of them.
-template <class Test> inline uint64_t bits16(const char *p, Test &&test)
+// One bit for each byte among the 64 at p that is set in the byte mask
+// test(v) makes of each 16 of them.
+template <class Test> inline uint64_t bits64(const char *p, Test &&test)
 {
-	__m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-	return uint64_t(uint32_t(_mm_movemask_epi8(test(v))));
+	uint64_t bits = 0;
+	for (int k = 0; k < 64; k += 16) {
+		__m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k));
+		bits |= uint64_t(uint32_t(_mm_movemask_epi8(test(v)))) << k;
+	}
+	return bits;
 }
 
 // Bytes of v equal to c.
