@@ -298,8 +298,36 @@ inline bool may_convert(Piece pc, int i, bool colon)
 		copy_to_brace(0);
 }
 
-// Whether the n bytes at p hold c.
-inline bool holds(const char *p, int n, char c) { return std::memchr(p, c, std::size_t(n)); }
+// What a piece holds of the characters that stop the block scan: where
+// its first zero byte is (its raw length when none) and whether it has a
+// "{" or a ":".
+struct Stops {
+	int len;
+	bool brace, colon;
+};
+
+// The stops of the raw bytes at p; room tells whether 64 bytes from p lie
+// in the bytes at hand, so that a short piece is looked at in one go.
+inline Stops stops_of(const char *p, int raw, bool room)
+{
+#if defined(__SSE2__)
+	if (raw <= 64 && room) {
+		uint64_t zero = 0, brace = 0, colon = 0;
+		for (int k = 0; k < 64; k += 16) {
+			__m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k));
+			zero |= uint64_t(uint32_t(_mm_movemask_epi8(bytes_eq(v, 0)))) << k;
+			brace |= uint64_t(uint32_t(_mm_movemask_epi8(bytes_eq(v, '{')))) << k;
+			colon |= uint64_t(uint32_t(_mm_movemask_epi8(bytes_eq(v, ':')))) << k;
+		}
+		uint64_t in_piece = raw == 64 ? ~uint64_t(0) : (uint64_t(1) << raw) - 1;
+		zero &= in_piece;
+		return {zero ? __builtin_ctzll(zero) : raw, (brace & in_piece) != 0,
+		        (colon & in_piece) != 0};
+	}
+#endif
+	return {before_zero(p, raw), std::memchr(p, '{', std::size_t(raw)) != nullptr,
+	        std::memchr(p, ':', std::size_t(raw)) != nullptr};
+}
 
 // Pass 2 for one piece; stopped when it may hold a zero byte, "{" or ":",
 // first its first non-blank position when known, else -1. Comment lines,
@@ -311,9 +339,10 @@ inline bool holds(const char *p, int n, char c) { return std::memchr(p, c, std::
 	Piece pc{p, raw, raw};
 	bool brace = false, colon = false;
 	if (stopped) {
-		pc.len = before_zero(p, raw);
-		brace = holds(p, raw, '{');
-		colon = holds(p, raw, ':');
+		Stops st = stops_of(p, raw, p + 64 <= in.data + in.end);
+		pc.len = st.len;
+		brace = st.brace;
+		colon = st.colon;
 	}
 	line_no = line;
 	if (pc.len < pc.raw) {
@@ -586,7 +615,7 @@ template <class Find> [[gnu::always_inline]] inline void convert_blocks(Input &i
 void convert_blocks_plain(Input &in) { convert_blocks(in, marks_of); }
 
 #if defined(LOOPLAB_AVX2)
-[[gnu::target(LOOPLAB_AVX2_TARGET)]] void convert_blocks_avx2(Input &in)
+[[gnu::target(LOOPLAB_AVX2_TARGET), gnu::flatten]] void convert_blocks_avx2(Input &in)
 {
 	convert_blocks(in, marks_avx2);
 }

@@ -29,13 +29,23 @@ extern long line_no;
 extern std::FILE *msg_out;
 
 // Writes a message line to msg_out. There can be one for every loop of a
-// large file, so it takes no lock: the program has one thread.
-inline void say(const char *text)
+// large file, so it takes no lock (the program has one thread) and, with
+// glibc, goes straight into the stream's buffer while that has room, as
+// glibc's own putc_unlocked does; a stream that is line buffered or
+// unbuffered shows no room there and takes the call.
+template <std::size_t N> inline void say(const char (&text)[N])
 {
+	constexpr std::size_t n = N - 1;
 #if defined(__GLIBC__)
-	fputs_unlocked(text, msg_out);
+	std::FILE *f = msg_out;
+	if (f->_IO_write_end - f->_IO_write_ptr >= std::ptrdiff_t(n)) {
+		std::memcpy(f->_IO_write_ptr, text, n);
+		f->_IO_write_ptr += n;
+		return;
+	}
+	fwrite_unlocked(text, 1, n, f);
 #else
-	std::fputs(text, msg_out);
+	std::fwrite(text, 1, n, msg_out);
 #endif
 }
 
