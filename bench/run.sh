@@ -8,7 +8,11 @@
 # folder where there is one (/dev/shm), runs looplab and cat alternately, and
 # prints for each input the median wall times, their median ratio, looplab's
 # throughput, its cost per byte (per line for newline-only input) against the
-# realistic file, and its peak resident memory. "loops" and "labels-taken"
+# realistic file, and its peak resident memory. The cost against the realistic
+# file is measured in pairs too: each run on another input is followed by one
+# on the realistic file, and the median of the pairs' ratios is shown, so that
+# a change in the machine's load between the rows does not show as one in the
+# cost. "loops" and "labels-taken"
 # hold the same loops, with no label taken and with every label from 1 to
 # 9999 taken: their times should be alike.
 set -euo pipefail
@@ -36,33 +40,59 @@ looplab=$build/looplab
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
+# The realistic file, kept for the whole run: every run on another input is
+# paired with one on it for the cost per byte.
+ref=$data/reference.f
+"$gen" realistic "$mib" "$ref"
+ref_bytes=$(stat -c %s "$ref")
+ref_lines=$(wc -l < "$ref")
+
 # bench NAME SHAPE MIB: one row of the table.
 bench() {
 	local name=$1 shape=$2 size=$3
 	local in=$data/$name.f out=$data/$name.out cats=$data/cat.times lls=$data/ll.times
-	local ratios=$data/ratios rss=$data/rss
-	"$gen" "$shape" "$size" "$in"
-	: > "$cats"; : > "$lls"; : > "$ratios"; : > "$rss"
-	local r c l
+	local ratios=$data/ratios rss=$data/rss costs=$data/costs
+	if [ "$shape" = reference ]; then
+		in=$ref
+	else
+		"$gen" "$shape" "$size" "$in"
+	fi
+	local bytes lines
+	bytes=$(stat -c %s "$in")
+	lines=$(wc -l < "$in")
+	: > "$cats"; : > "$lls"; : > "$ratios"; : > "$rss"; : > "$costs"
+	local r c l f
 	for ((r = 0; r < runs; r++)); do
 		c=$("$measure" -o "$out" cat "$in")
 		l=$("$measure" "$looplab" "$in" "$out")
 		[ "$(echo "$l" | cut -d' ' -f3)" = 0 ] || { echo "looplab failed on $name"; exit 1; }
+		if [ "$in" = "$ref" ]; then
+			f=$l
+		else
+			f=$("$measure" "$looplab" "$ref" "$data/reference.out")
+		fi
 		echo "$c" | cut -d' ' -f1 >> "$cats"
 		echo "$l" | cut -d' ' -f1 >> "$lls"
 		echo "$l" | cut -d' ' -f2 >> "$rss"
 		awk -v c="${c%% *}" -v l="${l%% *}" 'BEGIN { print l / c }' >> "$ratios"
+		# Per line for newline-only input, else per byte.
+		if [ "$name" = newlines ]; then
+			awk -v l="${l%% *}" -v f="${f%% *}" -v n="$lines" -v m="$ref_lines" \
+				'BEGIN { print (l / n) / (f / m) }' >> "$costs"
+		else
+			awk -v l="${l%% *}" -v f="${f%% *}" -v n="$bytes" -v m="$ref_bytes" \
+				'BEGIN { print (l / n) / (f / m) }' >> "$costs"
+		fi
 	done
-	local bytes lines
-	bytes=$(stat -c %s "$in")
-	lines=$(wc -l < "$in")
-	printf '%s %s %s %s %s %s %s\n' "$name" "$bytes" "$lines" "$(median < "$cats")" \
-		"$(median < "$lls")" "$(median < "$ratios")" "$(sort -n "$rss" | tail -1)" >> "$data/rows"
-	rm -f "$in" "$out"
+	printf '%s %s %s %s %s %s %s %s\n' "$name" "$bytes" "$lines" "$(median < "$cats")" \
+		"$(median < "$lls")" "$(median < "$ratios")" "$(sort -n "$rss" | tail -1)" \
+		"$(median < "$costs")" >> "$data/rows"
+	[ "$in" = "$ref" ] || rm -f "$in"
+	rm -f "$out"
 }
 
 : > "$data/rows"
-bench realistic realistic "$mib"
+bench realistic reference "$mib"
 bench newlines newlines 64
 bench long-lines long 64
 bench deep-nesting deep 64
@@ -76,10 +106,9 @@ bench realistic-1GiB realistic 1024
 echo "looplab benchmark: $(nproc) cores, $runs runs each, files in $where"
 awk '
 function mib(b) { return b / 1048576 }
-NR == 1 { real_byte = $5 / $2; real_line = $5 / $3 }
 {
 	per_line = $1 == "newlines"
-	rel = per_line ? ($5 / $3) / real_line : ($5 / $2) / real_byte
+	rel = $8
 	row[NR] = sprintf("| %-15s | %8.1f | %7.3f | %11.3f | %5.2f | %6.0f | %7.2f %-5s | %9.2f |",
 		$1, mib($2), $4, $5, $6, mib($2) / $5, rel, per_line ? "/line" : "", $7 / 1024)
 }

@@ -767,6 +767,29 @@ bool finish_output()
 	return !out_failed;
 }
 
+void say_line(const char *before, long n, const char *after)
+{
+	std::array<char, 128> text;
+	std::size_t a = std::strlen(before), c = std::strlen(after);
+	if (a + c + 20 > text.size()) {
+		std::fprintf(msg_out, "%s%ld%s", before, n, after);
+		return;
+	}
+	std::memcpy(text.data(), before, a);
+	char digits[20];
+	int d = 0;
+	unsigned long v = n < 0 ? 0 - static_cast<unsigned long>(n) : static_cast<unsigned long>(n);
+	do
+		digits[d++] = char('0' + v % 10);
+	while ((v /= 10) != 0);
+	if (n < 0)
+		text[a++] = '-';
+	while (d > 0)
+		text[a++] = digits[--d];
+	std::memcpy(text.data() + a, after, c);
+	say_text(text.data(), a + c);
+}
+
 Input memory_input(const char *data, std::size_t size)
 {
 	Input in;

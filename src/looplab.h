@@ -28,14 +28,13 @@ extern long line_no;
 // Where messages go; standard output in the program.
 extern std::FILE *msg_out;
 
-// Writes a message line to msg_out. There can be one for every loop of a
-// large file, so it takes no lock (the program has one thread) and, with
-// glibc, goes straight into the stream's buffer while that has room, as
-// glibc's own putc_unlocked does; a stream that is line buffered or
-// unbuffered shows no room there and takes the call.
-template <std::size_t N> inline void say(const char (&text)[N])
+// Writes the n characters of a message to msg_out. There can be one for
+// every line of a large file, so it takes no lock (the program has one
+// thread) and, with glibc, goes straight into the stream's buffer while that
+// has room, as glibc's own putc_unlocked does; a stream that is line
+// buffered or unbuffered shows no room there and takes the call.
+inline void say_text(const char *text, std::size_t n)
 {
-	constexpr std::size_t n = N - 1;
 #if defined(__GLIBC__)
 	std::FILE *f = msg_out;
 	if (f->_IO_write_end - f->_IO_write_ptr >= std::ptrdiff_t(n)) {
@@ -48,6 +47,13 @@ template <std::size_t N> inline void say(const char (&text)[N])
 	std::fwrite(text, 1, n, msg_out);
 #endif
 }
+
+// A message line without a number.
+template <std::size_t N> inline void say(const char (&text)[N]) { say_text(text, N - 1); }
+
+// A message line with a line number: before, the number as "%ld" writes
+// it, then after.
+void say_line(const char *before, long n, const char *after);
 
 // Whether the current piece in buf may hold a "{"; false only while pass 2
 // works on a piece known to hold none, so that its brace cut costs nothing.

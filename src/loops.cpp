@@ -163,7 +163,7 @@ void write_checked(const Line &rewritten)
 	bool past = rewritten.past_last_column();
 	rewritten.write();
 	if (past && last_column_of(buf.data(), brace_cut(0)) <= last_column)
-		std::fprintf(msg_out, "Line %ld extends past column 72\n", line_no);
+		say_line("Line ", line_no, " extends past column 72\n");
 }
 
 // The rewrite of an END DO whose keyword (fe characters) starts at i, with
@@ -208,7 +208,7 @@ void write_labelled_end(int s, int fe, int32_t n)
 	if (index < 0) {
 		if (has_label)
 			return false;
-		std::fprintf(msg_out, "Unmatched END DO at line %ld\n", line_no);
+		say_line("Unmatched END DO at line ", line_no, "\n");
 		write_continue("     ", s, fe);
 		return true;
 	}
@@ -232,7 +232,7 @@ bool full() { return index + 1 >= max_open; }
 void push(Loop kind, int32_t n)
 {
 	if (full()) {
-		std::fprintf(msg_out, "Too many nested loops at line %ld\n", line_no);
+		say_line("Too many nested loops at line ", line_no, "\n");
 		if (kind != labelled)
 			uncounted++;
 		return;

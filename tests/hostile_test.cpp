@@ -151,6 +151,36 @@ TEST(Hostile, EveryPairOfBytesAtALineStart)
 	expect_same_every_way(in);
 }
 
+TEST(Hostile, StopCharactersAtTheEdgeOfALine)
+{
+	// A line that holds a zero byte, "{" or ":" is looked at 64 bytes at a
+	// time where it is short enough: what lies behind its newline must not
+	// count for it, nor what lies before its own start. Lines of 60 to 70
+	// characters with the character last before the newline or first on
+	// the next line, read every way, against the rule written out plainly.
+	const char stops[] = {'\0', '{', ':'};
+	std::string in;
+	for (int length = 60; length <= 70; length++)
+		for (char stop : stops) {
+			std::string line =
+			    "      X = " + std::string(std::size_t(length - 12), 'Y');
+			in += line + stop + "\n";
+			in += line + "Y\n";
+			in += std::string(1, stop) + " REMARK\n";
+		}
+	EXPECT_TRUE(expect_same_every_way(in).out == plain_reference(in));
+
+	// A construct name whose ":" stands at either side of the 64th byte:
+	// the named loop is kept and closed by the second END DO, so nothing
+	// is unmatched.
+	for (int length = 55; length <= 70; length++) {
+		std::string name = "      OUTER" + std::string(std::size_t(length - 11), 'A');
+		Converted r = expect_same_every_way(name + ": DO I = 1, N\n      DO J = 1, N\n"
+		                                           "      END DO\n      END DO\n");
+		EXPECT_EQ(r.said, "") << "name of " << length << " characters";
+	}
+}
+
 TEST(Hostile, ZeroBytes)
 {
 	Outcome r = convert(std::string(1 << 20, '\0'));
