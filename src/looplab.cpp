@@ -312,17 +312,11 @@ inline Stops stops_of(const char *p, int raw, bool room)
 {
 #if defined(__SSE2__)
 	if (raw <= 64 && room) {
-		uint64_t zero = 0, brace = 0, colon = 0;
-		for (int k = 0; k < 64; k += 16) {
-			__m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k));
-			zero |= uint64_t(uint32_t(_mm_movemask_epi8(bytes_eq(v, 0)))) << k;
-			brace |= uint64_t(uint32_t(_mm_movemask_epi8(bytes_eq(v, '{')))) << k;
-			colon |= uint64_t(uint32_t(_mm_movemask_epi8(bytes_eq(v, ':')))) << k;
-		}
+		auto is = [](char c) { return [c](__m128i v) { return bytes_eq(v, c); }; };
 		uint64_t in_piece = raw == 64 ? ~uint64_t(0) : (uint64_t(1) << raw) - 1;
-		zero &= in_piece;
-		return {zero ? __builtin_ctzll(zero) : raw, (brace & in_piece) != 0,
-		        (colon & in_piece) != 0};
+		uint64_t zero = bits64(p, is(0)) & in_piece;
+		return {zero ? __builtin_ctzll(zero) : raw, (bits64(p, is('{')) & in_piece) != 0,
+		        (bits64(p, is(':')) & in_piece) != 0};
 	}
 #endif
 	return {before_zero(p, raw), std::memchr(p, '{', std::size_t(raw)) != nullptr,
