@@ -9,12 +9,11 @@
 # prints for each input the median wall times, their median ratio, looplab's
 # throughput, its cost per byte (per line for newline-only input) against the
 # realistic file, and its peak resident memory. The cost against the realistic
-# file is measured in pairs too: each run on another input is followed by one
-# on the realistic file, and the median of the pairs' ratios is shown, so that
-# a change in the machine's load between the rows does not show as one in the
-# cost. "loops" and "labels-taken"
-# hold the same loops, with no label taken and with every label from 1 to
-# 9999 taken: their times should be alike.
+# file is measured in pairs: each run on another input is followed by one on
+# the realistic file, and the median of the pairs' ratios is shown, so that a
+# change in the machine's load between the rows does not show as one in the
+# cost. "loops" and "labels-taken" hold the same loops, with no label taken
+# and with every label from 1 to 9999 taken: their times should be alike.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -60,6 +59,11 @@ bench() {
 	local bytes lines
 	bytes=$(stat -c %s "$in")
 	lines=$(wc -l < "$in")
+	# The cost is per line for newline-only input, else per byte.
+	local units=$bytes ref_units=$ref_bytes
+	if [ "$name" = newlines ]; then
+		units=$lines ref_units=$ref_lines
+	fi
 	: > "$cats"; : > "$lls"; : > "$ratios"; : > "$rss"; : > "$costs"
 	local r c l f
 	for ((r = 0; r < runs; r++)); do
@@ -75,14 +79,8 @@ bench() {
 		echo "$l" | cut -d' ' -f1 >> "$lls"
 		echo "$l" | cut -d' ' -f2 >> "$rss"
 		awk -v c="${c%% *}" -v l="${l%% *}" 'BEGIN { print l / c }' >> "$ratios"
-		# Per line for newline-only input, else per byte.
-		if [ "$name" = newlines ]; then
-			awk -v l="${l%% *}" -v f="${f%% *}" -v n="$lines" -v m="$ref_lines" \
-				'BEGIN { print (l / n) / (f / m) }' >> "$costs"
-		else
-			awk -v l="${l%% *}" -v f="${f%% *}" -v n="$bytes" -v m="$ref_bytes" \
-				'BEGIN { print (l / n) / (f / m) }' >> "$costs"
-		fi
+		awk -v l="${l%% *}" -v f="${f%% *}" -v n="$units" -v m="$ref_units" \
+			'BEGIN { print (l / n) / (f / m) }' >> "$costs"
 	done
 	printf '%s %s %s %s %s %s %s %s\n' "$name" "$bytes" "$lines" "$(median < "$cats")" \
 		"$(median < "$lls")" "$(median < "$ratios")" "$(sort -n "$rss" | tail -1)" \
