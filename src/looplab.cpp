@@ -353,6 +353,19 @@ inline Stops stops_of(const char *p, int raw, bool room)
 		return;
 	}
 	int i = first >= 0 ? first : skip_blanks(p, raw);
+	// A line of the block scan that holds none of them ends with its
+	// newline, and its DO or END DO is rewritten from where it stands.
+	char lead = i < raw ? char(p[i] | 0x20) : 0;
+	if (!stopped && (lead == 'd' || lead == 'e')) {
+		std::size_t room =
+		    std::min<std::size_t>(std::size_t(in.data + in.end - p), 1 << 12);
+		Direct done = convert_direct(p, raw, int(room), i);
+		if (done != Direct::not_done) {
+			if (done == Direct::unchanged)
+				put_span(p, std::size_t(raw));
+			return;
+		}
+	}
 	if (may_convert(pc, i, colon))
 		convert_in_buf(in, pc, i, brace, colon);
 	else

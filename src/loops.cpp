@@ -97,6 +97,21 @@ constexpr int max_growth = 16;
 // behind the line in the output buffer takes what is not the line's.
 constexpr int part_block = 32;
 
+// The characters a rewrite takes its parts from: the piece in buf, or a
+// line still in the input's bytes.
+struct Source {
+	const char *p;
+	int len;    // characters of its text
+	int room;   // characters from p that may be read, at least len
+	bool brace; // whether the text may hold a "{"
+
+	// Where the remark starts, reading from k; len when there is none.
+	int cut(int k) const { return brace ? brace_cut_in(p, len, k) : len; }
+	const char *end() const { return line_end_of(p, len); }
+};
+
+Source in_buf() { return {buf.data(), len, int(buf.size()), buf_has_brace}; }
+
 // An output line put together from parts straight in the output buffer,
 // then written in one go and measured for where its last non-blank
 // character stands.
@@ -109,22 +124,22 @@ struct Line {
 		copy_small(end, p, n);
 		end += n;
 	}
-	// The n characters of buf from position k.
-	void add_buf(int k, int n)
+	// The n characters of src from position k.
+	void add_part(const Source &src, int k, int n)
 	{
-		if (n <= part_block && k + part_block <= int(buf.size()))
-			std::memcpy(end, &buf[k], part_block);
+		if (n <= part_block && k + part_block <= src.room)
+			std::memcpy(end, src.p + k, part_block);
 		else
-			std::memcpy(end, &buf[k], std::size_t(n));
+			std::memcpy(end, src.p + k, std::size_t(n));
 		end += n;
 	}
-	// What copy_to_brace(k) writes: the rest of buf with the brace cut.
-	void add_tail(int k)
+	// What copy_to_brace(k) writes: the rest of the text with the brace cut.
+	void add_tail(const Source &src, int k)
 	{
-		int cut = brace_cut(k);
-		add_buf(k, cut - k);
-		if (cut < len)
-			add(line_end(), int(std::strlen(line_end())));
+		int cut = src.cut(k);
+		add_part(src, k, cut - k);
+		if (cut < src.len)
+			add(src.end(), int(std::strlen(src.end())));
 	}
 	int chars() const { return int(end - start); }
 	bool ends_line() const { return end > start && end[-1] == '\n'; }
@@ -156,50 +171,52 @@ struct Line {
 	}
 };
 
-// Writes a rewritten line, and reports it when it reaches past column 72
-// while the line as it stood did not.
-void write_checked(const Line &rewritten)
+// Writes a rewrite of the line in src, and reports it when it reaches past
+// column 72 while the line as it stood did not.
+void write_checked(const Line &rewritten, const Source &src)
 {
 	bool past = rewritten.past_last_column();
 	rewritten.write();
-	if (past && last_column_of(buf.data(), brace_cut(0)) <= last_column)
+	if (past && last_column_of(src.p, src.cut(0)) <= last_column)
 		say_line("Line ", line_no, " extends past column 72\n");
 }
 
 // The rewrite of an END DO whose keyword (fe characters) starts at i, with
 // field as columns 1 to 5.
-[[gnu::always_inline]] inline void write_continue(const char *field, int i, int fe)
+[[gnu::always_inline]] inline void write_continue(const char *field, const Source &src, int i,
+                                                  int fe)
 {
 	Line l;
 	l.add(field, 5);
 	if (i <= 5)
 		l.add(" ", 1); // CONTINUE must not start in column 6, a continuation mark
 	else
-		l.add_buf(5, i - 5);
+		l.add_part(src, 5, i - 5);
 	l.add("CONTINUE", 8);
-	l.add_tail(i + fe);
-	write_checked(l);
+	l.add_tail(src, i + fe);
+	write_checked(l, src);
 }
 
 // A labelled END DO (keyword at s) that closes the converted loop n: the
 // line keeps its label on a CONTINUE, and a second line ends the loop.
-void write_labelled_end(int s, int fe, int32_t n)
+void write_labelled_end(const Source &src, int s, int fe, int32_t n)
 {
 	Line first;
-	first.add_buf(0, s);
+	first.add_part(src, 0, s);
 	first.add("CONTINUE", 8);
-	first.add_tail(s + fe);
-	write_checked(first);
+	first.add_tail(src, s + fe);
+	write_checked(first, src);
 	if (!first.ends_line())
 		put_char('\n');
 	put(label_field[n].data(), 5);
 	put(" CONTINUE", 9);
-	put_text(line_end());
+	put_text(src.end());
 }
 
-// An END DO line; s is where its statement starts, has_label whether it
-// carries a statement label. Returns true when it has written the line.
-[[gnu::always_inline]] inline bool end_do(int s, int fe, bool has_label)
+// An END DO line in src; s is where its statement starts, has_label
+// whether it carries a statement label. Returns true when it has written
+// the line.
+[[gnu::always_inline]] inline bool end_do(const Source &src, int s, int fe, bool has_label)
 {
 	if (uncounted > 0) {
 		uncounted--;
@@ -209,7 +226,7 @@ void write_labelled_end(int s, int fe, int32_t n)
 		if (has_label)
 			return false;
 		say_line("Unmatched END DO at line ", line_no, "\n");
-		write_continue("     ", s, fe);
+		write_continue("     ", src, s, fe);
 		return true;
 	}
 	Loop kind = kinds[index];
@@ -218,9 +235,9 @@ void write_labelled_end(int s, int fe, int32_t n)
 	if (kind != converted)
 		return false;
 	if (has_label) {
-		write_labelled_end(s, fe, n);
+		write_labelled_end(src, s, fe, n);
 	} else {
-		write_continue(label_field[n].data(), s, fe);
+		write_continue(label_field[n].data(), src, s, fe);
 	}
 	return true;
 }
@@ -242,16 +259,43 @@ void push(Loop kind, int32_t n)
 	numbers[index] = n;
 }
 
-// The DO rewrite of the block loop whose keyword stands at i.
-[[gnu::always_inline]] inline void write_do(int i)
+// The DO rewrite of the block loop in src whose keyword stands at i.
+[[gnu::always_inline]] inline void write_do(const Source &src, int i)
 {
 	label = new_label(label);
 	push(converted, label);
 	Line l;
-	l.add_buf(0, i + 3);
+	l.add_part(src, 0, i + 3);
 	l.add(label_field[label].data() + 5 - digits_in(label), digits_in(label));
-	l.add_tail(i + 2);
-	write_checked(l);
+	l.add_tail(src, i + 2);
+	write_checked(l, src);
+}
+
+// 6 when p begins with "END DO", 5 with "ENDDO", else 0. The test stops at
+// the first character that does not fit, so a newline or zero behind the
+// line keeps it from reading further.
+int end_at(const char *p)
+{
+	if (!same_letter(p[0], 'E') || !same_letter(p[1], 'N') || !same_letter(p[2], 'D'))
+		return 0;
+	if (p[3] == ' ')
+		return same_letter(p[4], 'D') && same_letter(p[5], 'O') ? 6 : 0;
+	return same_letter(p[3], 'D') && same_letter(p[4], 'O') ? 5 : 0;
+}
+
+// next_is_num over the characters at p, which end with a newline or zero.
+long number_at(const char *p)
+{
+	while (*p == ' ' || *p == '\t')
+		p++;
+	bool minus = false;
+	if (*p == '+' || *p == '-')
+		minus = *p++ == '-';
+	long v = 0;
+	for (; is_digit(*p); p++)
+		if ((v = v * 10 + (*p - '0')) > number_cap)
+			v = number_cap;
+	return minus ? -v : v;
 }
 
 } // namespace
@@ -267,31 +311,9 @@ void start_loops()
 
 int new_routine(int i) { return begins(i, "SUBROUTINE") || begins(i, "FUNCTION"); }
 
-int found_end(int i)
-{
-	// "END DO" is tried first, then "ENDDO"; the zero behind the line
-	// matches no letter, so nothing past it is read.
-	if (!same_letter(buf[i], 'E') || !same_letter(buf[i + 1], 'N') ||
-	    !same_letter(buf[i + 2], 'D'))
-		return 0;
-	if (buf[i + 3] == ' ')
-		return same_letter(buf[i + 4], 'D') && same_letter(buf[i + 5], 'O') ? 6 : 0;
-	return same_letter(buf[i + 3], 'D') && same_letter(buf[i + 4], 'O') ? 5 : 0;
-}
+int found_end(int i) { return end_at(&buf[i]); }
 
-long next_is_num(int n)
-{
-	while (buf[n] == ' ' || buf[n] == '\t')
-		n++;
-	bool minus = false;
-	if (buf[n] == '+' || buf[n] == '-')
-		minus = buf[n++] == '-';
-	long v = 0;
-	for (; is_digit(buf[n]); n++)
-		if ((v = v * 10 + (buf[n] - '0')) > number_cap)
-			v = number_cap;
-	return minus ? -v : v;
-}
+long next_is_num(int n) { return number_at(&buf[n]); }
 
 bool convert_line(int i)
 {
@@ -312,7 +334,7 @@ bool convert_line(int i)
 	}
 
 	if (int fe = same_letter(buf[s], 'E') ? found_end(s) : 0)
-		return end_do(s, fe, has_label);
+		return end_do(in_buf(), s, fe, has_label);
 	int t = buf_has_colon ? after_name(s) : -1;
 	bool named = t >= 0;
 	if (!named)
@@ -331,7 +353,7 @@ bool convert_line(int i)
 			// The block loop that gets a label; when no loop more can
 			// be open, it stays as it is.
 			if (c == ' ' && !has_label && !named && !full()) {
-				write_do(t);
+				write_do(in_buf(), t);
 				return true;
 			}
 			push(kept, 0);
@@ -347,6 +369,23 @@ bool convert_line(int i)
 	if (buf[j] == 0 || buf[j] == '!' || buf[j] == '{')
 		push(kept, 0);
 	return false;
+}
+
+} // namespace looplab
+
+namespace looplab {
+
+Direct convert_direct(const char *p, int raw, int room, int i)
+{
+	Source src{p, raw, room, false};
+	if (int fe = same_letter(p[i], 'E') ? end_at(p + i) : 0)
+		return end_do(src, i, fe, false) ? Direct::written : Direct::unchanged;
+	if (same_letter(p[i], 'D') && same_letter(p[i + 1], 'O') && p[i + 2] == ' ' &&
+	    number_at(p + i + 3) == 0 && !full()) {
+		write_do(src, i);
+		return Direct::written;
+	}
+	return Direct::not_done;
 }
 
 } // namespace looplab

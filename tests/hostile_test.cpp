@@ -151,6 +151,33 @@ TEST(Hostile, EveryPairOfBytesAtALineStart)
 	expect_same_every_way(in);
 }
 
+TEST(Hostile, DoAndEndDoFormsReadEveryWay)
+{
+	// The DO and END DO lines a file of loops is made of are rewritten
+	// from where they stand in the input when read by blocks: every way of
+	// writing them, near misses, lines pushed past column 72, CR LF ends,
+	// END DO with no loop open and more loops than the stack holds must
+	// come out as the line-by-line reading writes them.
+	const std::string fronts[] = {"", " ", "     ", "      ", "         ", "\t", " \t", "    5"};
+	const std::string heads[] = {"DO",     "do",    "dO",   "END DO", "enddo", "EnD dO",
+	                             "END  DO", "END D", "ENDD", "DOUBLE", "E",     "D"};
+	const std::string tails[] = {"",        " ",      " I = 1, N", "\tI = 1, N", " 10 I = 1, N",
+	                             " -",      " +3",    " - 5 I",    " 0 I",       " 99999 I",
+	                             " 100000", "X",      "  WHILE (X) ! c",
+	                             " I = 1," + std::string(60, ' ') + "N"};
+	std::string in;
+	int k = 0;
+	for (const std::string &front : fronts)
+		for (const std::string &head : heads)
+			for (const std::string &tail : tails)
+				in += front + head + tail + (k++ % 5 ? "\n" : "\r\n");
+	std::string deep = times("      DO I = 1, N\n", 10003) + times("      END DO\n", 10006);
+	for (const std::string &s : {in, in + deep + in}) {
+		Converted r = expect_same_every_way(s);
+		EXPECT_NE(r.said, "");
+	}
+}
+
 TEST(Hostile, StopCharactersAtTheEdgeOfALine)
 {
 	// A line that holds a zero byte, "{" or ":" is looked at 64 bytes at a
