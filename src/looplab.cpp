@@ -339,6 +339,20 @@ inline Stops stops_of(const char *p, int raw, bool room)
 		colon = st.colon;
 	}
 	line_no = line;
+	// A line of the block scan that holds none of those ends with its
+	// newline; a DO or END DO there (never a comment: its first
+	// significant character is D or E) is rewritten from where it stands.
+	if (!stopped && first >= 0) {
+		char lead = char(p[first] | 0x20);
+		if (lead == 'd' || lead == 'e') {
+			Direct done = convert_direct(p, raw, in.data + in.end, first);
+			if (done != Direct::not_done) {
+				if (done == Direct::unchanged)
+					put_span(p, std::size_t(raw));
+				return;
+			}
+		}
+	}
 	if (pc.len < pc.raw) {
 		convert_in_buf(in, pc, -1, brace, colon);
 		return;
@@ -353,19 +367,6 @@ inline Stops stops_of(const char *p, int raw, bool room)
 		return;
 	}
 	int i = first >= 0 ? first : skip_blanks(p, raw);
-	// A line of the block scan that holds none of them ends with its
-	// newline, and its DO or END DO is rewritten from where it stands.
-	char lead = i < raw ? char(p[i] | 0x20) : 0;
-	if (!stopped && (lead == 'd' || lead == 'e')) {
-		std::size_t room =
-		    std::min<std::size_t>(std::size_t(in.data + in.end - p), 1 << 12);
-		Direct done = convert_direct(p, raw, int(room), i);
-		if (done != Direct::not_done) {
-			if (done == Direct::unchanged)
-				put_span(p, std::size_t(raw));
-			return;
-		}
-	}
 	if (may_convert(pc, i, colon))
 		convert_in_buf(in, pc, i, brace, colon);
 	else

@@ -101,16 +101,16 @@ constexpr int part_block = 32;
 // line still in the input's bytes.
 struct Source {
 	const char *p;
-	int len;    // characters of its text
-	int room;   // characters from p that may be read, at least len
-	bool brace; // whether the text may hold a "{"
+	int len;           // characters of its text
+	const char *limit; // where the characters that may be read end
+	bool brace;        // whether the text may hold a "{"
 
 	// Where the remark starts, reading from k; len when there is none.
 	int cut(int k) const { return brace ? brace_cut_in(p, len, k) : len; }
 	const char *end() const { return line_end_of(p, len); }
 };
 
-Source in_buf() { return {buf.data(), len, int(buf.size()), buf_has_brace}; }
+Source in_buf() { return {buf.data(), len, buf.data() + buf.size(), buf_has_brace}; }
 
 // An output line put together from parts straight in the output buffer,
 // then written in one go and measured for where its last non-blank
@@ -127,7 +127,7 @@ struct Line {
 	// The n characters of src from position k.
 	void add_part(const Source &src, int k, int n)
 	{
-		if (n <= part_block && k + part_block <= src.room)
+		if (n <= part_block && src.p + k + part_block <= src.limit)
 			std::memcpy(end, src.p + k, part_block);
 		else
 			std::memcpy(end, src.p + k, std::size_t(n));
@@ -171,14 +171,22 @@ struct Line {
 	}
 };
 
+// Reports a rewritten line that reaches past column 72 when the n
+// characters at p, the line as it stood, did not.
+[[gnu::noinline, gnu::cold]] void report_past(const char *p, int n)
+{
+	if (last_column_of(p, n) <= last_column)
+		say_line("Line ", line_no, " extends past column 72\n");
+}
+
 // Writes a rewrite of the line in src, and reports it when it reaches past
 // column 72 while the line as it stood did not.
-void write_checked(const Line &rewritten, const Source &src)
+[[gnu::always_inline]] inline void write_checked(const Line &rewritten, const Source &src)
 {
 	bool past = rewritten.past_last_column();
 	rewritten.write();
-	if (past && last_column_of(src.p, src.cut(0)) <= last_column)
-		say_line("Line ", line_no, " extends past column 72\n");
+	if (past)
+		report_past(src.p, src.cut(0));
 }
 
 // The rewrite of an END DO whose keyword (fe characters) starts at i, with
@@ -375,9 +383,9 @@ bool convert_line(int i)
 
 namespace looplab {
 
-Direct convert_direct(const char *p, int raw, int room, int i)
+Direct convert_direct(const char *p, int raw, const char *limit, int i)
 {
-	Source src{p, raw, room, false};
+	Source src{p, raw, limit, false};
 	if (int fe = same_letter(p[i], 'E') ? end_at(p + i) : 0)
 		return end_do(src, i, fe, false) ? Direct::written : Direct::unchanged;
 	if (same_letter(p[i], 'D') && same_letter(p[i + 1], 'O') && p[i + 2] == ' ' &&
