@@ -532,80 +532,125 @@ constexpr int run_blocks = 32;
 constexpr int max_picks = run_blocks * 33;
 std::array<Pick, max_picks> picks;
 
-// Pass 2 over whole 64-byte blocks from in.pos, a line start, while they
-// lie in the bytes at hand; leaves in.pos at the start of the first line
-// not wholly done. A line goes to convert_piece when its first non-blank
-// is a lead character or it holds a stop character; every other line is
-// a comment or a statement that the conversion copies unchanged, and goes
-// out with its neighbours as one run of input. Stops at a line longer
-// than a piece.
-template <class Find> [[gnu::always_inline]] inline void convert_blocks(Input &in, Find &&marks)
-{
-	const char *data = in.data;
-	std::size_t b = in.pos, line_start = in.pos, run = in.pos;
-	long line = line_no;
-	// What runs on from one block into the next: a line start at its
-	// first byte, a line's leading blanks, a line already picked out,
-	// and the first non-blanks of the block before.
+// Where the block scan of pass 2 stands: the next block, and what runs
+// on from one block into the next: a line start at its first byte, a
+// line's leading blanks, a line already picked out, and the first
+// non-blanks of the block before.
+struct Scan {
+	std::size_t b;          // the next block
+	std::size_t line_start; // start of the first line not wholly scanned
+	long line;              // its number
 	uint64_t start_carry = 1, first_before = 0;
 	bool blank_carry = false, pick_carry = false, stop_carry = false;
-	bool more = true;
-	while (more && !out_failed) {
-		int n = 0;
-		std::size_t stop = b + run_blocks * 64;
-		for (; b < stop; b += 64) {
-			if (b + 65 > in.end) {
-				more = false;
-				break;
-			}
-			Marks m = marks(data + b);
-			uint64_t nl = m.newline;
-			if (too_long(line_start, b, nl)) {
-				more = false;
-				break;
-			}
-			uint64_t starts = nl << 1 | start_carry;
-			start_carry = nl >> 63;
-			// Adding a line's start bit to its run of leading blanks
-			// carries it to the line's first non-blank, or to its newline.
-			uint64_t leading = m.blank & ~nl, sum;
-			blank_carry =
-			    __builtin_add_overflow(leading, starts | uint64_t(blank_carry), &sum);
-			uint64_t first = sum & ~leading;
-			// Adding the events of a line to the bits of its characters
-			// carries them to its newline.
-			uint64_t events = (first & m.lead) | m.stop, s1, s2, s3;
-			bool c1 = __builtin_add_overflow(~nl, events, &s1);
-			bool c2 = __builtin_add_overflow(s1, uint64_t(pick_carry), &s2);
-			pick_carry = c1 || c2;
-			// The same for the stop characters alone.
-			c1 = __builtin_add_overflow(~nl, m.stop, &s1);
-			c2 = __builtin_add_overflow(s1, uint64_t(stop_carry), &s3);
-			stop_carry = c1 || c2;
-			for (uint64_t picked = s2 & nl; picked; picked &= picked - 1) {
-				int e = __builtin_ctzll(picked);
-				uint64_t before = nl & ((uint64_t(1) << e) - 1);
-				std::size_t from = before ? after_last(b, before) : line_start;
-				// Its first non-blank, from this block's first bits or,
-				// for a line begun in the block before, from those.
-				int lead = -1;
-				if (from >= b) {
-					lead =
-					    __builtin_ctzll(first >> (from - b)); // first has bit e
-				} else if (from + 64 >= b) {
-					uint64_t f = first_before >> (from + 64 - b);
-					lead = f ? __builtin_ctzll(f)
-					         : int(b - from) + __builtin_ctzll(first);
-				}
-				picks[n++] = {from, int(b + std::size_t(e) + 1 - from), lead,
-				              bool(s3 >> e & 1), line + count_bits(before)};
-			}
-			first_before = first;
-			if (nl) {
-				line += count_bits(nl);
-				line_start = after_last(b, nl);
-			}
+	bool more = true; // false once the scan has stopped for good
+};
+
+// Scans a run of at most run_blocks blocks and records in picks the lines
+// that go to convert_piece: those whose first non-blank is a lead
+// character or that hold a stop character; every other line is a comment
+// or a statement that the conversion copies unchanged. Stops for good at
+// the end of the whole blocks at hand and at a line longer than a piece.
+// Returns the number of picks. The scan runs in a function of its own,
+// calling nothing, so that its constants and state stay in registers.
+template <class Find>
+[[gnu::always_inline]] inline int scan_run(const char *data, std::size_t end, Scan &sc,
+                                           Find &&marks)
+{
+	std::size_t b = sc.b, line_start = sc.line_start;
+	long line = sc.line;
+	uint64_t start_carry = sc.start_carry, first_before = sc.first_before;
+	bool blank_carry = sc.blank_carry, pick_carry = sc.pick_carry, stop_carry = sc.stop_carry;
+	int n = 0;
+	for (std::size_t stop = b + run_blocks * 64; b < stop; b += 64) {
+		if (b + 65 > end) {
+			sc.more = false;
+			break;
 		}
+		Marks m = marks(data + b);
+		uint64_t nl = m.newline;
+		if (too_long(line_start, b, nl)) {
+			sc.more = false;
+			break;
+		}
+		uint64_t starts = nl << 1 | start_carry;
+		start_carry = nl >> 63;
+		// Adding a line's start bit to its run of leading blanks carries
+		// it to the line's first non-blank, or to its newline.
+		uint64_t leading = m.blank & ~nl, sum;
+		blank_carry = __builtin_add_overflow(leading, starts | uint64_t(blank_carry), &sum);
+		uint64_t first = sum & ~leading;
+		// Adding the events of a line to the bits of its characters
+		// carries them to its newline.
+		uint64_t events = (first & m.lead) | m.stop, s1, s2, s3;
+		bool c1 = __builtin_add_overflow(~nl, events, &s1);
+		bool c2 = __builtin_add_overflow(s1, uint64_t(pick_carry), &s2);
+		pick_carry = c1 || c2;
+		// The same for the stop characters alone.
+		c1 = __builtin_add_overflow(~nl, m.stop, &s1);
+		c2 = __builtin_add_overflow(s1, uint64_t(stop_carry), &s3);
+		stop_carry = c1 || c2;
+		for (uint64_t picked = s2 & nl; picked; picked &= picked - 1) {
+			int e = __builtin_ctzll(picked);
+			uint64_t before = nl & ((uint64_t(1) << e) - 1);
+			std::size_t from = before ? after_last(b, before) : line_start;
+			// Its first non-blank, from this block's first bits or, for
+			// a line begun in the block before, from those.
+			int lead = -1;
+			if (from >= b) {
+				lead = __builtin_ctzll(first >> (from - b)); // first has bit e
+			} else if (from + 64 >= b) {
+				uint64_t f = first_before >> (from + 64 - b);
+				lead =
+				    f ? __builtin_ctzll(f) : int(b - from) + __builtin_ctzll(first);
+			}
+			picks[n++] = {from, int(b + std::size_t(e) + 1 - from), lead,
+			              bool(s3 >> e & 1), line + count_bits(before)};
+		}
+		first_before = first;
+		if (nl) {
+			line += count_bits(nl);
+			line_start = after_last(b, nl);
+		}
+	}
+	sc.b = b;
+	sc.line_start = line_start;
+	sc.line = line;
+	sc.start_carry = start_carry;
+	sc.first_before = first_before;
+	sc.blank_carry = blank_carry;
+	sc.pick_carry = pick_carry;
+	sc.stop_carry = stop_carry;
+	return n;
+}
+
+int scan_run_plain(const char *data, std::size_t end, Scan &sc)
+{
+	return scan_run(data, end, sc, marks_of);
+}
+
+#if defined(LOOPLAB_AVX2)
+[[gnu::target(LOOPLAB_AVX2_TARGET), gnu::noinline]] int scan_run_avx2(const char *data,
+                                                                      std::size_t end, Scan &sc)
+{
+	return scan_run(data, end, sc, marks_avx2);
+}
+#endif
+
+// Pass 2 over whole 64-byte blocks from in.pos, a line start, while they
+// lie in the bytes at hand; leaves in.pos at the start of the first line
+// not wholly done. The lines picked from each run of blocks go to
+// convert_piece; the others go out with their neighbours as one run of
+// input.
+template <class Scanner>
+[[gnu::always_inline]] inline void convert_blocks(Input &in, Scanner &&scan)
+{
+	const char *data = in.data;
+	Scan sc;
+	sc.b = sc.line_start = in.pos;
+	sc.line = line_no;
+	std::size_t run = in.pos;
+	while (sc.more && !out_failed) {
+		int n = scan(data, in.end, sc);
 		for (int k = 0; k < n && !out_failed; k++) {
 			const Pick &pk = picks[k];
 			if (pk.from > run)
@@ -614,18 +659,18 @@ template <class Find> [[gnu::always_inline]] inline void convert_blocks(Input &i
 			run = pk.from + std::size_t(pk.raw);
 		}
 	}
-	if (line_start > run)
-		put_span(data + run, line_start - run);
-	in.pos = line_start;
-	line_no = line;
+	if (sc.line_start > run)
+		put_span(data + run, sc.line_start - run);
+	in.pos = sc.line_start;
+	line_no = sc.line;
 }
 
-void convert_blocks_plain(Input &in) { convert_blocks(in, marks_of); }
+void convert_blocks_plain(Input &in) { convert_blocks(in, scan_run_plain); }
 
 #if defined(LOOPLAB_AVX2)
 [[gnu::target(LOOPLAB_AVX2_TARGET), gnu::flatten]] void convert_blocks_avx2(Input &in)
 {
-	convert_blocks(in, marks_avx2);
+	convert_blocks(in, scan_run_avx2);
 }
 #endif
 
