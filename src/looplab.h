@@ -157,6 +157,9 @@ inline std::size_t after_last(std::size_t b, uint64_t nl)
 // be read one by one, as each counts as a line.
 inline bool too_long(std::size_t line_start, std::size_t b, uint64_t nl)
 {
+	// Most lines begin so near the block that even its end is in reach.
+	if (b + 64 - line_start < std::size_t(max_piece))
+		return false;
 	std::size_t first = nl ? b + std::size_t(__builtin_ctzll(nl)) : b + 64;
 	return first - line_start >= std::size_t(max_piece);
 }
