@@ -385,11 +385,17 @@ namespace looplab {
 
 Direct convert_direct(const char *p, int raw, const char *limit, int i)
 {
+	// With no label and no construct name, a line that begins with E
+	// is only ever an END DO to act on, and one that begins with D but
+	// not DO is nothing.
 	Source src{p, raw, limit, false};
-	if (int fe = same_letter(p[i], 'E') ? end_at(p + i) : 0)
-		return end_do(src, i, fe, false) ? Direct::written : Direct::unchanged;
-	if (same_letter(p[i], 'D') && same_letter(p[i + 1], 'O') && p[i + 2] == ' ' &&
-	    number_at(p + i + 3) == 0 && !full()) {
+	if (same_letter(p[i], 'E')) {
+		int fe = end_at(p + i);
+		return fe && end_do(src, i, fe, false) ? Direct::written : Direct::unchanged;
+	}
+	if (!same_letter(p[i + 1], 'O'))
+		return Direct::unchanged;
+	if (p[i + 2] == ' ' && number_at(p + i + 3) == 0 && !full()) {
 		write_do(src, i);
 		return Direct::written;
 	}

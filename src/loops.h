@@ -49,9 +49,10 @@ enum class Direct : uint8_t { not_done, written, unchanged };
 // that gets a label and the END DO, taken straight from the input's bytes
 // without the copy into buf. The raw characters at p end with a newline
 // and hold no zero byte, "{" or ":", the characters up to limit may be
-// read, and i is the line's first significant position. Returns not_done,
-// having changed nothing, when the line is of another kind: convert_line
-// is then to look at it. unchanged means the line is to be copied as it is.
+// read, and the line's first significant character, at i, is D or E in
+// either case. Returns not_done, having changed nothing, when the line is
+// a DO of another kind: convert_line is then to look at it. unchanged
+// means the line is to be copied as it is.
 Direct convert_direct(const char *p, int raw, const char *limit, int i);
 
 } // namespace looplab
