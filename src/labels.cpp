@@ -89,6 +89,12 @@ struct Bits {
 }
 #endif
 
+// The label fields found in a run of at most this many blocks, as
+// offsets from the run's first block; they are marked behind the run, so
+// that the scan itself calls nothing and keeps its constants in registers.
+constexpr int field_run_blocks = 32;
+std::array<uint16_t, field_run_blocks * 64> fields;
+
 // Marks the label fields of the lines that start in whole 64-byte blocks
 // from in.pos, a line start, while a block and the one behind it lie in
 // the bytes at hand, and leaves in.pos at the start of the first line not
@@ -102,26 +108,34 @@ template <class Find> [[gnu::always_inline]] inline void mark_blocks_in(Input &i
 		return;
 	auto [nl, digits] = bits(data + b);
 	uint64_t start_carry = 1; // the block begins a line
-	for (; b + 128 <= in.end; b += 64) {
-		auto [nl_next, digits_next] = bits(data + b + 64);
-		if (too_long(line_start, b, nl))
-			break;
-		uint64_t starts = nl << 1 | start_carry;
-		start_carry = nl >> 63;
-		if (nl)
-			line_start = after_last(b, nl);
-		// Bytes with a digit at most four places on.
-		uint64_t near = digits | digits >> 1, ahead = digits_next << 60;
-		near |= near >> 2 | digits >> 4;
-		ahead |= ahead << 1;
-		near |= ahead | ahead << 2;
+	for (bool more = true; more;) {
+		std::size_t run = b;
+		int n = 0;
+		for (std::size_t stop = b + field_run_blocks * 64; b < stop; b += 64) {
+			if (b + 128 > in.end || too_long(line_start, b, nl)) {
+				more = false;
+				break;
+			}
+			auto [nl_next, digits_next] = bits(data + b + 64);
+			uint64_t starts = nl << 1 | start_carry;
+			start_carry = nl >> 63;
+			if (nl)
+				line_start = after_last(b, nl);
+			// Bytes with a digit at most four places on.
+			uint64_t near = digits | digits >> 1, ahead = digits_next << 60;
+			near |= near >> 2 | digits >> 4;
+			ahead |= ahead << 1;
+			near |= ahead | ahead << 2;
+			for (uint64_t c = starts & near; c; c &= c - 1)
+				fields[n++] = uint16_t(b - run + std::size_t(__builtin_ctzll(c)));
+			nl = nl_next;
+			digits = digits_next;
+		}
 		// A line of fewer than five characters ends in a newline, where
 		// label_value stops, or at the end of the input, which lies
 		// further on.
-		for (uint64_t c = starts & near; c; c &= c - 1)
-			mark(data + b + std::size_t(__builtin_ctzll(c)), 5);
-		nl = nl_next;
-		digits = digits_next;
+		for (int k = 0; k < n; k++)
+			mark(data + run + fields[k], 5);
 	}
 	in.pos = line_start;
 }
