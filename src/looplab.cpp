@@ -532,6 +532,22 @@ constexpr int run_blocks = 32;
 constexpr int max_picks = run_blocks * 33;
 std::array<Pick, max_picks> picks;
 
+// sum = a + b + carry; returns the carry out of it.
+inline bool add_with_carry(uint64_t a, uint64_t b, bool carry, uint64_t &sum)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+	unsigned long long s;
+	bool out = __builtin_ia32_addcarryx_u64(carry, a, b, &s);
+	sum = s;
+	return out;
+#else
+	uint64_t s1;
+	bool c1 = __builtin_add_overflow(a, b, &s1);
+	bool c2 = __builtin_add_overflow(s1, uint64_t(carry), &sum);
+	return c1 || c2;
+#endif
+}
+
 // Where the block scan of pass 2 stands: the next block, and what runs
 // on from one block into the next: a line start at its first byte, a
 // line's leading blanks, a line already picked out, and the first
@@ -581,14 +597,10 @@ template <class Find>
 		uint64_t first = sum & ~leading;
 		// Adding the events of a line to the bits of its characters
 		// carries them to its newline.
-		uint64_t events = (first & m.lead) | m.stop, s1, s2, s3;
-		bool c1 = __builtin_add_overflow(~nl, events, &s1);
-		bool c2 = __builtin_add_overflow(s1, uint64_t(pick_carry), &s2);
-		pick_carry = c1 || c2;
+		uint64_t events = (first & m.lead) | m.stop, s2, s3;
+		pick_carry = add_with_carry(~nl, events, pick_carry, s2);
 		// The same for the stop characters alone.
-		c1 = __builtin_add_overflow(~nl, m.stop, &s1);
-		c2 = __builtin_add_overflow(s1, uint64_t(stop_carry), &s3);
-		stop_carry = c1 || c2;
+		stop_carry = add_with_carry(~nl, m.stop, stop_carry, s3);
 		for (uint64_t picked = s2 & nl; picked; picked &= picked - 1) {
 			int e = __builtin_ctzll(picked);
 			uint64_t before = nl & ((uint64_t(1) << e) - 1);
@@ -726,14 +738,19 @@ int brace_cut_in(const char *p, int n, int k)
 	// Sixteen characters at a time while they lie before the brace.
 	const __m128i apostrophe = _mm_set1_epi8('\''), double_quote = _mm_set1_epi8('"'),
 	              bang = _mm_set1_epi8('!');
-	for (; j + 16 <= b; j += 16) {
-		__m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + j));
+	auto any_at = [&](int at) {
+		__m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + at));
 		__m128i hit = _mm_or_si128(
 		    _mm_or_si128(_mm_cmpeq_epi8(v, apostrophe), _mm_cmpeq_epi8(v, double_quote)),
 		    _mm_cmpeq_epi8(v, bang));
-		if (_mm_movemask_epi8(hit))
+		return _mm_movemask_epi8(hit) != 0;
+	};
+	for (; j + 16 <= b; j += 16)
+		if (any_at(j))
 			break;
-	}
+	// The last sixteen before the brace cover what the steps left over.
+	if (j + 16 > b && b - k >= 16 && !any_at(b - 16))
+		return b;
 #endif
 	while (j < b && !quote_or_bang[static_cast<unsigned char>(p[j])])
 		j++;
