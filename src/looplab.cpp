@@ -577,11 +577,13 @@ template <class Find>
 	uint64_t start_carry = sc.start_carry, first_before = sc.first_before;
 	bool blank_carry = sc.blank_carry, pick_carry = sc.pick_carry, stop_carry = sc.stop_carry;
 	int n = 0;
-	for (std::size_t stop = b + run_blocks * 64; b < stop; b += 64) {
-		if (b + 65 > end) {
-			sc.more = false;
-			break;
-		}
+	// A block is scanned while the byte behind it lies at hand too.
+	std::size_t stop = b + run_blocks * 64, last = end > 64 ? end - 64 : 0;
+	if (last < stop) {
+		stop = std::max(b, last);
+		sc.more = false;
+	}
+	for (; b < stop; b += 64) {
 		Marks m = marks(data + b);
 		uint64_t nl = m.newline;
 		if (too_long(line_start, b, nl)) {
