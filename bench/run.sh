@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Benchmark: looplab against `cat IN > OUT` on the same files.
 #
-#   bash bench/run.sh            realistic file of 256 MiB, 5 runs each
-#   MIB=512 RUNS=9 bash bench/run.sh
+#   bash bench/run.sh            realistic file of 256 MiB, 9 runs each
+#   MIB=512 RUNS=15 bash bench/run.sh
 #
 # Builds a release looplab in build-bench/, writes its inputs to a RAM-backed
 # folder where there is one (/dev/shm), runs looplab and cat alternately, and
@@ -19,7 +19,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$root/build-bench}
 mib=${MIB:-256}
-runs=${RUNS:-5}
+runs=${RUNS:-9}
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DLOOPLAB_TESTS=OFF > /dev/null
 cmake --build "$build" --target looplab bench_gen bench_measure -j "$(nproc)" > /dev/null
