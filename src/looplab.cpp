@@ -149,6 +149,7 @@ struct Piece {
 	const char *text; // its first character
 	int raw;          // characters the read took, newline included
 	int len;          // characters before the first zero byte
+	int cut = -1;     // where its remark begins when that is known, else -1
 };
 
 void rewind(Input &in)
@@ -165,7 +166,7 @@ void rewind(Input &in)
 // The plain copy of a whole piece: unchanged when it holds no remark.
 [[gnu::noinline]] void cut_copy(Piece pc)
 {
-	int cut = brace_cut_in(pc.text, pc.raw, 0);
+	int cut = pc.cut >= 0 ? pc.cut : brace_cut_in(pc.text, pc.raw, 0);
 	put_span(pc.text, std::size_t(cut));
 	if (cut < pc.raw)
 		put_text(line_end_of(pc.text, pc.raw));
@@ -299,11 +300,13 @@ inline bool may_convert(Piece pc, int i, bool colon)
 }
 
 // What a piece holds of the characters that stop the block scan: where
-// its first zero byte is (its raw length when none) and whether it has a
-// "{" or a ":".
+// its first zero byte is (its raw length when none), whether it has a "{"
+// or a ":", and where its remark begins when that was plain to see (no
+// quote or "!" before its first "{"), else -1.
 struct Stops {
 	int len;
 	bool brace, colon;
+	int cut;
 };
 
 // The stops of the raw bytes at p; room tells whether 64 bytes from p lie
@@ -314,13 +317,24 @@ inline Stops stops_of(const char *p, int raw, bool room)
 	if (raw <= 64 && room) {
 		auto is = [](char c) { return [c](__m128i v) { return bytes_eq(v, c); }; };
 		uint64_t in_piece = raw == 64 ? ~uint64_t(0) : (uint64_t(1) << raw) - 1;
-		uint64_t zero = bits64(p, is(0)) & in_piece;
-		return {zero ? __builtin_ctzll(zero) : raw, (bits64(p, is('{')) & in_piece) != 0,
-		        (bits64(p, is(':')) & in_piece) != 0};
+		uint64_t zero = bits64(p, is(0)) & in_piece, braces = bits64(p, is('{')) & in_piece;
+		int cut = -1;
+		if (braces) {
+			auto quote_or_bang = [](__m128i v) {
+				return _mm_or_si128(
+				    _mm_or_si128(bytes_eq(v, '\''), bytes_eq(v, '"')),
+				    bytes_eq(v, '!'));
+			};
+			uint64_t before = (braces & (0 - braces)) - 1;
+			if (!(bits64(p, quote_or_bang) & before))
+				cut = __builtin_ctzll(braces);
+		}
+		return {zero ? __builtin_ctzll(zero) : raw, braces != 0,
+		        (bits64(p, is(':')) & in_piece) != 0, cut};
 	}
 #endif
 	return {before_zero(p, raw), std::memchr(p, '{', std::size_t(raw)) != nullptr,
-	        std::memchr(p, ':', std::size_t(raw)) != nullptr};
+	        std::memchr(p, ':', std::size_t(raw)) != nullptr, -1};
 }
 
 // Pass 2 for one piece; stopped when it may hold a zero byte, "{" or ":",
@@ -335,6 +349,7 @@ inline Stops stops_of(const char *p, int raw, bool room)
 	if (stopped) {
 		Stops st = stops_of(p, raw, p + 64 <= in.data + in.end);
 		pc.len = st.len;
+		pc.cut = st.cut;
 		brace = st.brace;
 		colon = st.colon;
 	}
