@@ -309,6 +309,15 @@ struct Stops {
 	int cut;
 };
 
+#if defined(__SSE2__)
+// Bytes of v that are a quote or a "!": before a "{", only these can keep
+// it from starting a remark.
+inline __m128i quotes_or_bangs(__m128i v)
+{
+	return _mm_or_si128(_mm_or_si128(bytes_eq(v, '\''), bytes_eq(v, '"')), bytes_eq(v, '!'));
+}
+#endif
+
 // The stops of the raw bytes at p; room tells whether 64 bytes from p lie
 // in the bytes at hand, so that a short piece is looked at in one go.
 inline Stops stops_of(const char *p, int raw, bool room)
@@ -320,13 +329,8 @@ inline Stops stops_of(const char *p, int raw, bool room)
 		uint64_t zero = bits64(p, is(0)) & in_piece, braces = bits64(p, is('{')) & in_piece;
 		int cut = -1;
 		if (braces) {
-			auto quote_or_bang = [](__m128i v) {
-				return _mm_or_si128(
-				    _mm_or_si128(bytes_eq(v, '\''), bytes_eq(v, '"')),
-				    bytes_eq(v, '!'));
-			};
 			uint64_t before = (braces & (0 - braces)) - 1;
-			if (!(bits64(p, quote_or_bang) & before))
+			if (!(bits64(p, quotes_or_bangs) & before))
 				cut = __builtin_ctzll(braces);
 		}
 		return {zero ? __builtin_ctzll(zero) : raw, braces != 0,
@@ -753,14 +757,9 @@ int brace_cut_in(const char *p, int n, int k)
 	int j = k;
 #if defined(__SSE2__)
 	// Sixteen characters at a time while they lie before the brace.
-	const __m128i apostrophe = _mm_set1_epi8('\''), double_quote = _mm_set1_epi8('"'),
-	              bang = _mm_set1_epi8('!');
 	auto any_at = [&](int at) {
 		__m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + at));
-		__m128i hit = _mm_or_si128(
-		    _mm_or_si128(_mm_cmpeq_epi8(v, apostrophe), _mm_cmpeq_epi8(v, double_quote)),
-		    _mm_cmpeq_epi8(v, bang));
-		return _mm_movemask_epi8(hit) != 0;
+		return _mm_movemask_epi8(quotes_or_bangs(v)) != 0;
 	};
 	for (; j + 16 <= b; j += 16)
 		if (any_at(j))
