@@ -92,8 +92,8 @@ int last_column_of(const char *p, int n)
 
 // A rewritten line is at most this many characters longer than its piece.
 constexpr int max_growth = 16;
-// Short parts of buf are copied as one block of this many characters,
-// the characters behind them included, where buf holds them: the room
+// Short parts of a line are copied as one block of this many characters,
+// the characters behind them included, where they may be read: the room
 // behind the line in the output buffer takes what is not the line's.
 constexpr int part_block = 32;
 
@@ -378,10 +378,6 @@ bool convert_line(int i)
 		push(kept, 0);
 	return false;
 }
-
-} // namespace looplab
-
-namespace looplab {
 
 Direct convert_direct(const char *p, int raw, const char *limit, int i)
 {
