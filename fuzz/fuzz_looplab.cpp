@@ -1,7 +1,8 @@
 // libFuzzer target: both passes over arbitrary bytes, through the code the
 // program uses, checking what holds for every input:
 //   - the run is deterministic: the same bytes and messages twice, and
-//     the same again without AVX2, and with every piece read on its own;
+//     the same again on every target of the block scan, and with every
+//     piece read on its own;
 //   - the output holds no zero byte (a zero ends a line's text);
 //   - every comment piece of the input comes out, in order, with only its
 //     column 1 changed (* to C);
@@ -62,6 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
 	check(first.out.find('\0') == std::string::npos, "no zero byte in the output");
 	Converted plainly = convert_in_memory_plainly(in);
 	check(plainly.out == first.out && plainly.said == first.said, "the same without AVX2");
+	Converted scalar = convert_in_memory_scalar(in);
+	check(scalar.out == first.out && scalar.said == first.said, "the same in plain C++");
 	Converted pieces = convert_in_memory_by_pieces(in);
 	check(pieces.out == first.out && pieces.said == first.said, "the same read piece by piece");
 

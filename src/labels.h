@@ -1,7 +1,12 @@
-// The labels the source already uses, and free label numbers for new loops.
+// The labels the source already uses (pass 1), and free label numbers for
+// new loops.
 #pragma once
 
-#include "looplab.h"
+#include <array>
+#include <cstdint>
+
+#include "block_scan.h"
+#include "input.h"
 
 namespace looplab {
 
@@ -11,12 +16,9 @@ constexpr int max_label = 9999;
 // used[n] is 2 when a label field of the file holds n, 1 when n is free.
 extern std::array<int8_t, max_label + 1> used;
 
-// Pass 1: reads the whole input and marks every label field's number.
-void pick_labels(Input &fp);
-
-// Value of a label field: the first five characters of text (fewer when
-// n is smaller), blanks of SPACE and TAB, one sign, then digits.
-long label_value(const char *text, int n);
+// Pass 1: reads the whole input and marks every label field's number,
+// looking at it block by block on target t unless by_blocks is false.
+void pick_labels(Input &fp, Target t, bool by_blocks);
 
 // The smallest free number above old, or 0 with a message when none is left.
 int16_t new_label(int16_t old);

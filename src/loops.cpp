@@ -1,17 +1,29 @@
 #include "loops.h"
 
+#include <array>
 #include <cstring>
 
 #include "labels.h"
+#include "output.h"
 
 namespace looplab {
 
+namespace {
+
+// What an entry of the open-loop stack stands for.
+enum Loop : uint8_t {
+	converted, // a block loop given a new label, numbers[] holds it
+	kept,      // a block loop left as it is
+	labelled,  // a loop "DO L", numbers[] holds L
+};
+
+// Label of each open loop (converted or labelled), innermost at index.
 std::array<int32_t, max_open> numbers;
 std::array<Loop, max_open> kinds;
+// Position of the innermost open loop on the stack, -1 when none is.
 int index = -1;
+// The label handed out last in the current routine, 0 when none.
 int16_t label = 0;
-
-namespace {
 
 // The numbers 0 to 9999 as "%5d" gives them, made once: label_field[n]
 // is right-aligned in five columns, and its digits begin at 5 - width.
@@ -40,13 +52,13 @@ long uncounted = 0;
 
 constexpr long number_cap = 100000;
 
-// True when buf from position i begins with word. Letters are compared after
-// case folding; a blank inside word must be a SPACE. The zero behind the
-// line matches nothing, so the test never reads past it.
-bool begins(int i, const char *word)
+// True when p begins with word. Letters are compared after case folding; a
+// blank inside word must be a SPACE. The zero behind the line matches
+// nothing, so the test never reads past it.
+bool begins(const char *p, const char *word)
 {
-	for (; *word; word++, i++)
-		if ((*word == ' ' ? buf[i] : uppercase(buf[i])) != *word)
+	for (; *word; word++, p++)
+		if ((*word == ' ' ? *p : uppercase(*p)) != *word)
 			return false;
 	return true;
 }
@@ -55,39 +67,23 @@ bool is_letter(char c) { return unsigned((c | 0x20) - 'a') < 26; }
 
 bool is_name_char(char c) { return is_letter(c) || is_digit(c) || c == '_'; }
 
-// Position of the statement behind a construct name ("loop1: "), or -1 when
-// no construct name starts at s.
-int after_name(int s)
+// Position of the statement behind a construct name ("loop1: ") in the
+// text at p, or -1 when no construct name starts at s.
+int after_name(const char *p, int s)
 {
-	if (!is_letter(buf[s]))
+	if (!is_letter(p[s]))
 		return -1;
 	int j = s + 1;
-	while (is_name_char(buf[j]))
+	while (is_name_char(p[j]))
 		j++;
-	while (is_blank(buf[j]))
+	while (is_blank(p[j]))
 		j++;
-	if (buf[j] != ':')
+	if (p[j] != ':')
 		return -1;
 	j++;
-	while (is_blank(buf[j]))
+	while (is_blank(p[j]))
 		j++;
 	return j;
-}
-
-constexpr int last_column = 72;
-
-// Where the last non-blank character of the n characters at p stands, in
-// columns, 0 when there is none. A TAB within the first six columns moves
-// on to column 7.
-int last_column_of(const char *p, int n)
-{
-	int col = 0, at = 0;
-	for (int j = 0; j < n; j++) {
-		col = p[j] == '\t' && col < 6 ? 6 : col + 1;
-		if (!is_blank(p[j]))
-			at = col;
-	}
-	return at;
 }
 
 // A rewritten line is at most this many characters longer than its piece.
@@ -96,21 +92,6 @@ constexpr int max_growth = 16;
 // the characters behind them included, where they may be read: the room
 // behind the line in the output buffer takes what is not the line's.
 constexpr int part_block = 32;
-
-// The characters a rewrite takes its parts from: the piece in buf, or a
-// line still in the input's bytes.
-struct Source {
-	const char *p;
-	int len;           // characters of its text
-	const char *limit; // where the characters that may be read end
-	bool brace;        // whether the text may hold a "{"
-
-	// Where the remark starts, reading from k; len when there is none.
-	int cut(int k) const { return brace ? brace_cut_in(p, len, k) : len; }
-	const char *end() const { return line_end_of(p, len); }
-};
-
-Source in_buf() { return {buf.data(), len, buf.data() + buf.size(), buf_has_brace}; }
 
 // An output line put together from parts straight in the output buffer,
 // then written in one go and measured for where its last non-blank
@@ -173,7 +154,7 @@ struct Line {
 
 // Reports a rewritten line that reaches past column 72 when the n
 // characters at p, the line as it stood, did not.
-[[gnu::noinline, gnu::cold]] void report_past(const char *p, int n)
+[[gnu::noinline, gnu::cold]] void report_past(const char *p, int n, long line_no)
 {
 	if (last_column_of(p, n) <= last_column)
 		say_line("Line ", line_no, " extends past column 72\n");
@@ -186,7 +167,7 @@ struct Line {
 	bool past = rewritten.past_last_column();
 	rewritten.write();
 	if (past)
-		report_past(src.p, src.cut(0));
+		report_past(src.p, src.cut(0), src.line_no);
 }
 
 // The rewrite of an END DO whose keyword (fe characters) starts at i, with
@@ -233,7 +214,7 @@ void write_labelled_end(const Source &src, int s, int fe, int32_t n)
 	if (index < 0) {
 		if (has_label)
 			return false;
-		say_line("Unmatched END DO at line ", line_no, "\n");
+		say_line("Unmatched END DO at line ", src.line_no, "\n");
 		write_continue("     ", src, s, fe);
 		return true;
 	}
@@ -252,9 +233,9 @@ void write_labelled_end(const Source &src, int s, int fe, int32_t n)
 
 bool full() { return index + 1 >= max_open; }
 
-// Opens a loop. When the stack is full, says so and counts a block loop as
-// open without a place.
-void push(Loop kind, int32_t n)
+// Opens a loop on line line_no. When the stack is full, says so and counts
+// a block loop as open without a place.
+void push(Loop kind, int32_t n, long line_no)
 {
 	if (full()) {
 		say_line("Too many nested loops at line ", line_no, "\n");
@@ -271,7 +252,7 @@ void push(Loop kind, int32_t n)
 [[gnu::always_inline]] inline void write_do(const Source &src, int i)
 {
 	label = new_label(label);
-	push(converted, label);
+	push(converted, label, src.line_no);
 	Line l;
 	l.add_part(src, 0, i + 3);
 	l.add(label_field[label].data() + 5 - digits_in(label), digits_in(label));
@@ -317,15 +298,19 @@ void start_loops()
 	label = 0;
 }
 
-int new_routine(int i) { return begins(i, "SUBROUTINE") || begins(i, "FUNCTION"); }
-
-int found_end(int i) { return end_at(&buf[i]); }
-
-long next_is_num(int n) { return number_at(&buf[n]); }
-
-bool convert_line(int i)
+int new_routine(const Source &src, int i)
 {
-	if ((same_letter(buf[i], 'S') || same_letter(buf[i], 'F')) && new_routine(i))
+	return begins(src.p + i, "SUBROUTINE") || begins(src.p + i, "FUNCTION");
+}
+
+int found_end(const Source &src, int i) { return end_at(src.p + i); }
+
+long next_is_num(const Source &src, int n) { return number_at(src.p + n); }
+
+bool convert_line(const Source &src, int i)
+{
+	const char *buf = src.p;
+	if ((same_letter(buf[i], 'S') || same_letter(buf[i], 'F')) && new_routine(src, i))
 		label = 0;
 
 	// A statement label: digits in columns 1 to 5, with no TAB before them
@@ -341,9 +326,9 @@ bool convert_line(int i)
 			s++;
 	}
 
-	if (int fe = same_letter(buf[s], 'E') ? found_end(s) : 0)
-		return end_do(in_buf(), s, fe, has_label);
-	int t = buf_has_colon ? after_name(s) : -1;
+	if (int fe = same_letter(buf[s], 'E') ? found_end(src, s) : 0)
+		return end_do(src, s, fe, has_label);
+	int t = src.colon ? after_name(buf, s) : -1;
 	bool named = t >= 0;
 	if (!named)
 		t = s;
@@ -356,17 +341,17 @@ bool convert_line(int i)
 		return false;
 	char c = buf[t + 2];
 	if (c == ' ' || c == '\t') {
-		long n = next_is_num(t + 3);
+		long n = next_is_num(src, t + 3);
 		if (n == 0) {
 			// The block loop that gets a label; when no loop more can
 			// be open, it stays as it is.
 			if (c == ' ' && !has_label && !named && !full()) {
-				write_do(in_buf(), t);
+				write_do(src, t);
 				return true;
 			}
-			push(kept, 0);
+			push(kept, 0, src.line_no);
 		} else if (n >= 1 && n < number_cap) {
-			push(labelled, int32_t(n));
+			push(labelled, int32_t(n), src.line_no);
 		}
 		return false;
 	}
@@ -375,16 +360,16 @@ bool convert_line(int i)
 	while (is_blank(buf[j]))
 		j++;
 	if (buf[j] == 0 || buf[j] == '!' || buf[j] == '{')
-		push(kept, 0);
+		push(kept, 0, src.line_no);
 	return false;
 }
 
-Direct convert_direct(const char *p, int raw, const char *limit, int i)
+Direct convert_direct(const Source &src, int i)
 {
 	// With no label and no construct name, a line that begins with E
 	// is only ever an END DO to act on, and one that begins with D but
 	// not DO is nothing.
-	Source src{p, raw, limit, false};
+	const char *p = src.p;
 	if (same_letter(p[i], 'E')) {
 		int fe = end_at(p + i);
 		return fe && end_do(src, i, fe, false) ? Direct::written : Direct::unchanged;

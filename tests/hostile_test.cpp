@@ -44,16 +44,18 @@ void expect_flat_memory(const Outcome &r)
 	EXPECT_LE(r.max_rss_kb, baseline_kb() + 4096) << "resident memory grew with the input";
 }
 
-// The in-memory run gives the same bytes and messages without AVX2 and
-// with every piece read on its own as it does looking at 64 bytes at a
-// time with AVX2; returns that run.
+// The in-memory run gives the same bytes and messages on every target of
+// the block scan (AVX2 where the processor has it, SSE2, plain C++) and
+// with every piece read on its own; returns the run on the best target.
 Converted expect_same_every_way(const std::string &in)
 {
 	Converted whole = convert_in_memory(in), other = convert_in_memory_plainly(in),
-	          pieces = convert_in_memory_by_pieces(in);
+	          scalar = convert_in_memory_scalar(in), pieces = convert_in_memory_by_pieces(in);
 	EXPECT_TRUE(whole.read_ok && whole.written);
 	EXPECT_TRUE(other.out == whole.out);
 	EXPECT_TRUE(other.said == whole.said);
+	EXPECT_TRUE(scalar.out == whole.out);
+	EXPECT_TRUE(scalar.said == whole.said);
 	EXPECT_TRUE(pieces.out == whole.out);
 	EXPECT_TRUE(pieces.said == whole.said);
 	return whole;

@@ -6,20 +6,22 @@
 #include <cstdlib>
 #include <string>
 
-#include "looplab.h"
+#include "input.h"
+#include "output.h"
+#include "passes.h"
 
 struct Converted {
 	bool read_ok = false, written = false;
 	std::string out, said;
 };
 
-inline Converted convert_in_memory(const std::string &in)
+inline Converted convert_in_memory(const std::string &in, looplab::Reading how = {})
 {
 	Converted r;
 	char *said = nullptr;
 	std::size_t size = 0;
-	std::FILE *was = looplab::msg_out;
-	looplab::msg_out = open_memstream(&said, &size);
+	std::FILE *to = open_memstream(&said, &size);
+	looplab::start_messages(to);
 	looplab::start_output(
 	    [](void *ctx, const char *p, std::size_t n) {
 		    static_cast<std::string *>(ctx)->append(p, n);
@@ -27,31 +29,36 @@ inline Converted convert_in_memory(const std::string &in)
 	    },
 	    &r.out);
 	looplab::Input src = looplab::memory_input(in.data(), in.size());
-	r.read_ok = looplab::run_passes(src);
+	r.read_ok = looplab::run_passes(src, how);
 	r.written = looplab::finish_output();
-	std::fclose(looplab::msg_out);
-	looplab::msg_out = was;
+	looplab::finish_messages();
+	std::fclose(to);
+	looplab::start_messages(stdout);
 	r.said.assign(said, size);
 	std::free(said);
 	return r;
 }
 
-// The same without AVX2, where the processor has it.
+// The same on the target that every processor of its kind has: SSE2 on
+// x86-64, where the program may choose AVX2.
 inline Converted convert_in_memory_plainly(const std::string &in)
 {
-	bool was = looplab::use_avx2;
-	looplab::use_avx2 = false;
-	Converted r = convert_in_memory(in);
-	looplab::use_avx2 = was;
-	return r;
+#if defined(__SSE2__)
+	return convert_in_memory(in, {looplab::Target::sse2, true});
+#else
+	return convert_in_memory(in, {looplab::Target::scalar, true});
+#endif
+}
+
+// The same with the block scan in plain C++.
+inline Converted convert_in_memory_scalar(const std::string &in)
+{
+	return convert_in_memory(in, {looplab::Target::scalar, true});
 }
 
 // The same with every piece read on its own, as the exact reader does
 // near the end of the bytes at hand.
 inline Converted convert_in_memory_by_pieces(const std::string &in)
 {
-	looplab::read_by_blocks = false;
-	Converted r = convert_in_memory(in);
-	looplab::read_by_blocks = true;
-	return r;
+	return convert_in_memory(in, {looplab::best_target(), false});
 }

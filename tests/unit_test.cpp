@@ -8,44 +8,49 @@
 
 #include "in_memory.h"
 #include "labels.h"
+#include "line_rules.h"
 #include "loops.h"
-#include "looplab.h"
+#include "output.h"
 
 using namespace looplab;
 
 namespace {
 
-// Puts text into the line buffer as pass 2 would.
-void load(const std::string &text)
-{
-	std::memcpy(buf.data(), text.data(), text.size());
-	buf[text.size()] = 0;
-	len = int16_t(text.size());
-}
+// A line as pass 2 hands it on: its text followed by a zero byte.
+struct Loaded {
+	std::string text;
+	explicit Loaded(const std::string &t) : text(t + '\0') {}
+	Source source() const
+	{
+		int n = int(text.size()) - 1;
+		return {text.data(), n, text.data() + n + 1, true, true, 1};
+	}
+};
 
 // Runs pass 1 over text.
 void take_stock(const std::string &text)
 {
 	Input in = memory_input(text.data(), text.size());
-	pick_labels(in);
+	pick_labels(in, best_target(), true);
 }
 
 // Captures the messages of one call.
 struct Said {
 	char *text = nullptr;
 	std::size_t size = 0;
-	std::FILE *was = msg_out;
-	Said() { msg_out = open_memstream(&text, &size); }
+	std::FILE *to = open_memstream(&text, &size);
+	Said() { start_messages(to); }
 	std::string get()
 	{
-		std::fflush(msg_out);
+		finish_messages();
 		return std::string(text, size);
 	}
 	~Said()
 	{
-		std::fclose(msg_out);
+		finish_messages();
+		std::fclose(to);
 		std::free(text);
-		msg_out = was;
+		start_messages(stdout);
 	}
 };
 
@@ -176,9 +181,9 @@ TEST(Keywords, Tests)
 	    {"END IF", 0, 0},       {"E", 0, 0},
 	};
 	for (const auto &c : cases) {
-		load(c.line);
-		EXPECT_EQ(new_routine(0), c.routine) << c.line;
-		EXPECT_EQ(found_end(0), c.end) << c.line;
+		Loaded l(c.line);
+		EXPECT_EQ(new_routine(l.source(), 0), c.routine) << c.line;
+		EXPECT_EQ(found_end(l.source(), 0), c.end) << c.line;
 	}
 }
 
@@ -204,8 +209,8 @@ TEST(Keywords, NextIsNum)
 	    {"00000000000000000000000000000000000001", 1},
 	};
 	for (const auto &c : cases) {
-		load(c.text);
-		EXPECT_EQ(next_is_num(0), c.value) << c.text;
+		Loaded l(c.text);
+		EXPECT_EQ(next_is_num(l.source(), 0), c.value) << c.text;
 	}
 }
 
@@ -224,8 +229,8 @@ TEST(BraceCut, Positions)
 	    {"      X = 12345678901234567890123456789 {c\n", 0, 40},
 	};
 	for (const auto &c : cases) {
-		load(c.line);
-		EXPECT_EQ(brace_cut(c.from), c.cut) << c.line;
+		Loaded l(c.line);
+		EXPECT_EQ(l.source().cut(c.from), c.cut) << c.line;
 	}
 }
 

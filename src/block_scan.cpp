@@ -1,0 +1,101 @@
+#include "block_scan.h"
+
+#include <cstring>
+
+#include "line_rules.h"
+
+namespace looplab {
+
+// Each target's file.
+namespace scalar {
+int scan_lines(const char *data, std::size_t end, LineScan &sc, Pick *picks);
+int scan_fields(const char *data, std::size_t end, FieldScan &fs, uint16_t *fields,
+                std::size_t *run);
+Stops stops_in(const char *p, int raw);
+int quote_or_bang(const char *p, int from, int to);
+} // namespace scalar
+#if defined(__SSE2__)
+namespace sse2 {
+int scan_lines(const char *data, std::size_t end, LineScan &sc, Pick *picks);
+int scan_fields(const char *data, std::size_t end, FieldScan &fs, uint16_t *fields,
+                std::size_t *run);
+Stops stops_in(const char *p, int raw);
+int quote_or_bang(const char *p, int from, int to);
+} // namespace sse2
+namespace baseline = sse2;
+#else
+namespace baseline = scalar;
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define LOOPLAB_HAS_AVX2 1
+namespace avx2 {
+int scan_lines(const char *data, std::size_t end, LineScan &sc, Pick *picks);
+int scan_fields(const char *data, std::size_t end, FieldScan &fs, uint16_t *fields,
+                std::size_t *run);
+} // namespace avx2
+#endif
+
+Target best_target()
+{
+#if defined(LOOPLAB_HAS_AVX2)
+	static const bool avx2 =
+	    (__builtin_cpu_init(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+	                               __builtin_cpu_supports("bmi2") &&
+	                               __builtin_cpu_supports("popcnt"));
+	if (avx2)
+		return Target::avx2;
+#endif
+#if defined(__SSE2__)
+	return Target::sse2;
+#else
+	return Target::scalar;
+#endif
+}
+
+int pick_lines(Target t, const char *data, std::size_t end, LineScan &sc, Pick *picks)
+{
+	switch (t) {
+#if defined(LOOPLAB_HAS_AVX2)
+	case Target::avx2:
+		return avx2::scan_lines(data, end, sc, picks);
+#endif
+#if defined(__SSE2__)
+	case Target::sse2:
+		return sse2::scan_lines(data, end, sc, picks);
+#endif
+	default:
+		return scalar::scan_lines(data, end, sc, picks);
+	}
+}
+
+int find_label_fields(Target t, const char *data, std::size_t end, FieldScan &fs,
+                      uint16_t *fields, std::size_t *run)
+{
+	switch (t) {
+#if defined(LOOPLAB_HAS_AVX2)
+	case Target::avx2:
+		return avx2::scan_fields(data, end, fs, fields, run);
+#endif
+#if defined(__SSE2__)
+	case Target::sse2:
+		return sse2::scan_fields(data, end, fs, fields, run);
+#endif
+	default:
+		return scalar::scan_fields(data, end, fs, fields, run);
+	}
+}
+
+Stops stops_of(const char *p, int raw, bool room)
+{
+	if (raw <= 64 && room)
+		return baseline::stops_in(p, raw);
+	return {before_zero(p, raw), std::memchr(p, '{', std::size_t(raw)) != nullptr,
+	        std::memchr(p, ':', std::size_t(raw)) != nullptr, -1};
+}
+
+int first_quote_or_bang(const char *p, int from, int to)
+{
+	return baseline::quote_or_bang(p, from, to);
+}
+
+} // namespace looplab

@@ -1,0 +1,97 @@
+// The block scan: both passes look at the input 64 bytes at a time, one
+// bit per byte, and pick out with bit arithmetic the few lines that need a
+// closer look; most lines need nothing but to be copied (pass 2) or passed
+// over (pass 1). The classifier is written once, in block_scan_generic.h,
+// over a small wrapper of 64 bytes that each target supplies: AVX2, SSE2
+// and plain C++. One target is chosen when the program starts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace looplab {
+
+enum class Target : uint8_t { scalar, sse2, avx2 };
+
+// The fastest target this processor runs.
+Target best_target();
+
+// Blocks are scanned in runs of at most this many, and what a run finds
+// is acted on behind it, so that the scan itself calls nothing and keeps
+// its constants in registers.
+constexpr int run_blocks = 32;
+
+// A line that the scan of pass 2 picks out.
+struct Pick {
+	std::size_t from; // its first byte in the input's bytes
+	int raw;          // its length, newline included
+	int lead;         // its first significant position, -1 when not known
+	bool stopped;     // whether it may hold a zero byte, "{" or ":"
+	long line;        // its line number
+};
+
+// A picked line has a byte besides its newline, but the first line to end
+// in a block may have begun in the block before.
+constexpr int max_picks = run_blocks * 33;
+
+// Where the scan of pass 2 stands: the next block, and what runs on from
+// one block into the next: a line start at its first byte, a line's
+// leading blanks, a line already picked out, and the first non-blanks of
+// the block before.
+struct LineScan {
+	std::size_t b;          // the next block
+	std::size_t line_start; // start of the first line not wholly scanned
+	long line;              // its number
+	uint64_t start_carry = 1, first_before = 0;
+	bool blank_carry = false, pick_carry = false, stop_carry = false;
+	bool more = true; // false once the scan has stopped for good
+};
+
+// Scans a run of at most run_blocks blocks of data[0..end) and records in
+// picks the lines that pass 2 must look at: those whose first non-blank
+// may begin what the conversion acts on (a digit, "*", or DO, EN, SU or FU
+// in either case) or that hold a zero byte, "{" or ":". Every other line
+// is a comment or a statement that the conversion copies unchanged. Stops
+// for good at the end of the whole blocks at hand and at a line longer
+// than a piece. Returns the number of picks.
+int pick_lines(Target t, const char *data, std::size_t end, LineScan &sc, Pick *picks);
+
+// The label fields found in one run of blocks, as offsets from the run's
+// first block.
+constexpr int max_fields = run_blocks * 64;
+
+// Where the scan of pass 1 stands.
+struct FieldScan {
+	std::size_t b;          // the next block
+	std::size_t line_start; // start of the first line not wholly passed over
+	uint64_t newline = 0, digit = 0, start_carry = 1; // of block b
+	bool started = false;
+	bool more = true; // false once the scan has stopped for good
+};
+
+// Passes over a run of at most run_blocks blocks of data[0..end) from
+// fs.b, a line start, while a block and the one behind it lie at hand,
+// and records the start of every line with a digit among its first five
+// characters. Stops for good at a line longer than a piece. Returns their
+// number; their offsets count from *run.
+int find_label_fields(Target t, const char *data, std::size_t end, FieldScan &fs,
+                      uint16_t *fields, std::size_t *run);
+
+// What a short piece holds of the characters that stop the block scan:
+// where its first zero byte is (its raw length when none), whether it has
+// a "{" or a ":", and where its remark begins when that is plain to see
+// (no quote or "!" before its first "{"), else -1.
+struct Stops {
+	int len;
+	bool brace, colon;
+	int cut;
+};
+
+// The stops of the raw bytes at p; room tells whether 64 bytes from p lie
+// in the bytes at hand, so that a short piece is looked at in one go.
+Stops stops_of(const char *p, int raw, bool room);
+
+// The first position from..to of p that holds a quote or "!", or to.
+int first_quote_or_bang(const char *p, int from, int to);
+
+} // namespace looplab

@@ -1,0 +1,90 @@
+// The block scan for processors with AVX2, 32 bytes at a time. Everything
+// this file defines is compiled for AVX2 and lives in its own namespace;
+// best_target() picks it only where the processor has it.
+
+#include "block_scan.h"
+#include "line_rules.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define LOOPLAB_HAS_AVX2 1
+
+#include <immintrin.h>
+
+// The bit-counting instructions come with every processor that has AVX2,
+// but each is checked before this code is chosen.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,bmi,bmi2,popcnt"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2,bmi,bmi2,popcnt")
+#endif
+
+namespace looplab {
+namespace avx2 {
+namespace {
+
+struct Bytes {
+	__m256i lo, hi;
+
+	[[gnu::always_inline]] static Bytes load(const char *p)
+	{
+		return {_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p)),
+		        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32))};
+	}
+	[[gnu::always_inline]] friend Bytes operator==(Bytes x, char c)
+	{
+		__m256i s = _mm256_set1_epi8(c);
+		return {_mm256_cmpeq_epi8(x.lo, s), _mm256_cmpeq_epi8(x.hi, s)};
+	}
+	[[gnu::always_inline]] friend Bytes operator|(Bytes x, char c)
+	{
+		__m256i s = _mm256_set1_epi8(c);
+		return {_mm256_or_si256(x.lo, s), _mm256_or_si256(x.hi, s)};
+	}
+	[[gnu::always_inline]] friend Bytes operator|(Bytes x, Bytes y)
+	{
+		return {_mm256_or_si256(x.lo, y.lo), _mm256_or_si256(x.hi, y.hi)};
+	}
+	[[gnu::always_inline]] friend Bytes operator&(Bytes x, Bytes y)
+	{
+		return {_mm256_and_si256(x.lo, y.lo), _mm256_and_si256(x.hi, y.hi)};
+	}
+	[[gnu::always_inline]] Bytes in(char from, char n) const
+	{
+		__m256i f = _mm256_set1_epi8(from), m = _mm256_set1_epi8(n);
+		__m256i a = _mm256_sub_epi8(lo, f), b = _mm256_sub_epi8(hi, f);
+		return {_mm256_cmpeq_epi8(_mm256_min_epu8(a, m), a),
+		        _mm256_cmpeq_epi8(_mm256_min_epu8(b, m), b)};
+	}
+	[[gnu::always_inline]] uint64_t bits() const
+	{
+		return uint64_t(uint32_t(_mm256_movemask_epi8(lo))) |
+		       uint64_t(uint32_t(_mm256_movemask_epi8(hi))) << 32;
+	}
+};
+
+#include "block_scan_generic.h"
+
+} // namespace
+
+int scan_lines(const char *data, std::size_t end, LineScan &sc, Pick *picks)
+{
+	return pick_lines(data, end, sc, picks);
+}
+
+int scan_fields(const char *data, std::size_t end, FieldScan &fs, uint16_t *fields,
+                std::size_t *run)
+{
+	return find_label_fields(data, end, fs, fields, run);
+}
+
+} // namespace avx2
+} // namespace looplab
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+#endif

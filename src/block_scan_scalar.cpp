@@ -1,0 +1,80 @@
+// The block scan in plain C++, for processors without the vector
+// instructions the other targets use; the tests run it everywhere.
+
+#include "block_scan.h"
+#include "line_rules.h"
+
+namespace looplab {
+namespace scalar {
+namespace {
+
+struct Bytes {
+	uint8_t v[64];
+
+	static Bytes load(const char *p)
+	{
+		Bytes b;
+		std::memcpy(b.v, p, 64);
+		return b;
+	}
+	friend Bytes operator==(Bytes x, char c)
+	{
+		for (uint8_t &b : x.v)
+			b = b == uint8_t(c) ? 0xff : 0;
+		return x;
+	}
+	friend Bytes operator|(Bytes x, char c)
+	{
+		for (uint8_t &b : x.v)
+			b = uint8_t(b | uint8_t(c));
+		return x;
+	}
+	friend Bytes operator|(Bytes x, Bytes y)
+	{
+		for (int k = 0; k < 64; k++)
+			x.v[k] = uint8_t(x.v[k] | y.v[k]);
+		return x;
+	}
+	friend Bytes operator&(Bytes x, Bytes y)
+	{
+		for (int k = 0; k < 64; k++)
+			x.v[k] = uint8_t(x.v[k] & y.v[k]);
+		return x;
+	}
+	Bytes in(char from, char n) const
+	{
+		Bytes r;
+		for (int k = 0; k < 64; k++)
+			r.v[k] = uint8_t(v[k] - uint8_t(from)) <= uint8_t(n) ? 0xff : 0;
+		return r;
+	}
+	uint64_t bits() const
+	{
+		uint64_t b = 0;
+		for (int k = 0; k < 64; k++)
+			b |= uint64_t(v[k] >> 7) << k;
+		return b;
+	}
+};
+
+#include "block_scan_generic.h"
+
+} // namespace
+
+int scan_lines(const char *data, std::size_t end, LineScan &sc, Pick *picks)
+{
+	return pick_lines(data, end, sc, picks);
+}
+
+int scan_fields(const char *data, std::size_t end, FieldScan &fs, uint16_t *fields,
+                std::size_t *run)
+{
+	return find_label_fields(data, end, fs, fields, run);
+}
+
+Stops stops_in(const char *p, int raw) { return short_stops(p, raw); }
+
+int quote_or_bang(const char *p, int from, int to) { return quote_or_bang_from(p, from, to); }
+
+} // namespace scalar
+} // namespace looplab

@@ -1,0 +1,76 @@
+// The input: a file read through a fixed buffer, or bytes already in
+// memory, taken in pieces of at most max_piece characters that stop after
+// a newline; every piece counts as a line of its own.
+#pragma once
+
+#include <cstddef>
+
+#include "line_rules.h"
+
+namespace looplab {
+
+struct Input {
+	int fd = -1;                // -1 when the bytes are in memory
+	const char *data = nullptr; // the bytes at hand
+	std::size_t pos = 0;        // start of the next piece in data
+	std::size_t end = 0;        // end of the bytes at hand
+	bool at_eof = false;        // nothing more to read behind end
+	bool failed = false;        // a read failed
+	long line = 1;              // the physical line the next piece belongs to
+};
+
+// An input over the file fd, read from its start.
+Input file_input(int fd);
+// An input over bytes already in memory.
+Input memory_input(const char *data, std::size_t size);
+
+// Whether fewer than a piece's bytes are at hand while the file goes on:
+// then fill() must come before the next piece.
+inline bool needs_fill(const Input &in)
+{
+	return in.fd >= 0 && in.end - in.pos < std::size_t(max_piece) && !in.at_eof;
+}
+
+// Moves what is left of the read buffer to its start and reads on until it
+// is full or the file ends. The bytes at hand move.
+void fill(Input &in);
+
+// Takes the next piece from the bytes at hand: its text and raw length.
+// Returns false at the end of the input or after a failed read.
+bool read_piece(Input &in, const char *&text, int &raw);
+
+// What the block scans hand over to take_pieces: the pieces up to the next
+// line that ends with this many bytes at hand behind it, enough for a good
+// run of blocks.
+constexpr std::size_t block_room = 1024;
+
+// Back to the first byte, for the second pass.
+void rewind(Input &in);
+
+// Calls take(text, raw, line) for the pieces of the input from in.pos on,
+// in order, until take returns false, the input ends, or a piece that
+// ends a line leaves at least room bytes at hand behind it. line is the
+// number of the piece's physical line; in.line follows. before_fill() is
+// called before the bytes at hand move. Returns whether the input goes on.
+template <class Take, class BeforeFill>
+bool take_pieces(Input &in, std::size_t room, Take &&take, BeforeFill &&before_fill)
+{
+	const char *text;
+	int raw;
+	for (;;) {
+		if (needs_fill(in)) {
+			before_fill();
+			fill(in);
+		}
+		if (!read_piece(in, text, raw))
+			return false;
+		bool ended = text[raw - 1] == '\n';
+		if (!take(text, raw, in.line))
+			return false;
+		in.line += ended;
+		if (ended && in.end - in.pos >= room)
+			return true;
+	}
+}
+
+} // namespace looplab

@@ -1,0 +1,88 @@
+// The rules every line of fixed-form source is read by: the blank
+// characters and case folding, comment lines, the label field, columns and
+// the remark cut.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace looplab {
+
+// One read takes at most this many characters of a line, its newline
+// included; a longer line arrives as several pieces.
+constexpr int max_piece = 139;
+
+// A compiler reads a statement line up to this column.
+constexpr int last_column = 72;
+
+// TAB, LF, VT, FF, CR and SPACE; nothing else.
+inline bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Folds a to z into A to Z and leaves every other character alone.
+inline char uppercase(char c) { return char(c - (unsigned(c - 'a') < 26u ? 32 : 0)); }
+
+// Whether uppercase(c) is the letter upper: the two cases of a letter
+// differ in the bit 0x20 alone, and no other character joins them there.
+inline bool same_letter(char c, char upper) { return char(c | 0x20) == char(upper | 0x20); }
+
+// Whether a line whose first character is c is a comment line.
+inline bool is_comment_mark(char c) { return uppercase(c) == 'C' || c == '*'; }
+
+// The characters of one piece of the input as the rules read it: in the
+// line buffer or still in the input's bytes.
+struct Source {
+	const char *p;
+	int len;           // characters of its text
+	const char *limit; // where the characters that may be read end
+	bool brace;        // whether the text may hold a "{"
+	bool colon;        // whether it may hold a ":"
+	long line_no;      // the physical line it belongs to, from 1
+
+	// Where the remark starts, reading from k; len when there is none.
+	int cut(int k) const;
+	// The line end it is written with: CR LF when it ends so, else LF.
+	const char *end() const;
+};
+
+// Characters of the n at p before the first zero byte: a zero ends a
+// piece's text.
+inline int before_zero(const char *p, int n)
+{
+	const void *zero = std::memchr(p, 0, std::size_t(n));
+	return zero ? int(static_cast<const char *>(zero) - p) : n;
+}
+
+// The first position of p[0..n) that holds no blank, or n.
+int skip_blanks(const char *p, int n);
+
+// Value of a label field: the first five characters of text (fewer when
+// n is smaller), blanks of SPACE and TAB, one sign, then digits.
+long label_value(const char *text, int n);
+
+// Where the last non-blank character of the n characters at p stands, in
+// columns, 0 when there is none. A TAB within the first six columns moves
+// on to column 7.
+int last_column_of(const char *p, int n);
+
+// Position of the "{" that starts the remark on a statement line of n
+// characters at p, reading from position k, or n when it has none. A brace
+// inside a character constant is text; after a "!" outside one, quotes
+// stop counting.
+int brace_cut_in(const char *p, int n, int k);
+
+// The line end of the n characters at p: CR LF when they end with CR LF,
+// else LF.
+const char *line_end_of(const char *p, int n);
+
+// Writes the text of src from position k, replacing a remark and all
+// behind it with the line end.
+void copy_to_brace(const Source &src, int k);
+
+inline int Source::cut(int k) const { return brace ? brace_cut_in(p, len, k) : len; }
+
+inline const char *Source::end() const { return line_end_of(p, len); }
+
+} // namespace looplab

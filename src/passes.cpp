@@ -1,0 +1,247 @@
+#include "passes.h"
+
+#include <array>
+
+#include "labels.h"
+#include "line_rules.h"
+#include "loops.h"
+#include "output.h"
+
+namespace looplab {
+
+namespace {
+
+// The current piece when it goes through the line buffer: at most
+// max_piece characters and a zero.
+std::array<char, max_piece + 1> buf;
+int16_t len;
+
+// One piece of the input.
+struct Piece {
+	const char *text; // its first character
+	int raw;          // characters the read took, newline included
+	int len;          // characters before the first zero byte
+	int cut = -1;     // where its remark begins when that is known, else -1
+};
+
+// The plain copy of a whole piece: unchanged when it holds no remark.
+[[gnu::noinline]] void cut_copy(Piece pc)
+{
+	int cut = pc.cut >= 0 ? pc.cut : brace_cut_in(pc.text, pc.raw, 0);
+	put_span(pc.text, std::size_t(cut));
+	if (cut < pc.raw)
+		put_text(line_end_of(pc.text, pc.raw));
+}
+
+inline void plain_copy(Piece pc, bool brace)
+{
+	if (brace)
+		cut_copy(pc);
+	else
+		put_span(pc.text, std::size_t(pc.raw));
+}
+
+// What the first significant character of a statement line says about
+// it: nothing to do, a digit (a label when in columns 1 to 5), a letter,
+// or a letter that may begin DO, END DO, SUBROUTINE or FUNCTION.
+enum Lead : uint8_t { other, digit, letter, keyword };
+
+constexpr std::array<Lead, 256> make_leads()
+{
+	std::array<Lead, 256> t{};
+	for (int c = '0'; c <= '9'; c++)
+		t[c] = digit;
+	for (int c = 'A'; c <= 'Z'; c++)
+		t[c] = t[c + 32] = letter;
+	for (int c : {'D', 'E', 'S', 'F'})
+		t[c] = t[c + 32] = keyword;
+	return t;
+}
+constexpr std::array<Lead, 256> leads = make_leads();
+
+// Whether the n characters at p, whose first significant position i holds
+// D, E, S or F, may begin DO, END DO, SUBROUTINE or FUNCTION.
+[[gnu::always_inline]] inline bool keyword_start(const char *p, int i, int n)
+{
+	if (i + 5 > n)
+		return true;
+	switch (uppercase(p[i])) {
+	case 'D':
+		return same_letter(p[i + 1], 'O') &&
+		       (is_blank(p[i + 2]) || p[i + 2] == '!' || p[i + 2] == '{');
+	case 'E':
+		return same_letter(p[i + 1], 'N') && same_letter(p[i + 2], 'D') &&
+		       (same_letter(p[i + 3], 'D') ||
+		        (p[i + 3] == ' ' && same_letter(p[i + 4], 'D')));
+	default: // S, F
+		return same_letter(p[i + 1], 'U');
+	}
+}
+
+// Whether the loop conversion could do anything with a statement piece of
+// raw characters, holding no zero byte, whose first significant position
+// is i: whether it may be a routine start, a DO or END DO, a line with a
+// statement label or one with a construct name (colon: it holds a ":").
+// When this says no, the conversion would copy the line unchanged and
+// keep its state.
+inline bool may_convert(Piece pc, int i, bool colon)
+{
+	const char *p = pc.text;
+	if (i >= pc.raw)
+		return false;
+	switch (leads[static_cast<unsigned char>(p[i])]) {
+	case other:
+		return false;
+	case digit:
+		return i <= 4;
+	case letter:
+		return colon;
+	case keyword:
+		break;
+	}
+	return colon || keyword_start(p, i, pc.raw);
+}
+
+// Pass 2 for a piece that goes through buf: one the conversion may
+// rewrite (its first significant position i known), or one cut short by a
+// zero byte (i < 0). brace and colon tell whether it holds those.
+[[gnu::always_inline]] inline void convert_in_buf(const Input &in, Piece pc, int i, bool brace,
+                                                  bool colon, long line)
+{
+	// A short piece well inside the bytes at hand is copied as one block.
+	constexpr std::size_t block = 64;
+	std::size_t at = std::size_t(pc.text - in.data);
+	if (pc.len <= int(block) && at + block <= in.end)
+		std::memcpy(buf.data(), pc.text, block);
+	else
+		std::memcpy(buf.data(), pc.text, std::size_t(pc.len));
+	buf[pc.len] = 0;
+	len = int16_t(pc.len);
+	if (i < 0) {
+		if (is_comment_mark(buf[0])) {
+			if (buf[0] == '*')
+				buf[0] = 'C';
+			put(buf.data(), std::size_t(len));
+			return;
+		}
+		i = skip_blanks(buf.data(), len);
+	}
+	Source src{buf.data(), len, buf.data() + buf.size(), brace, colon, line};
+	if (convert_line(src, i))
+		return;
+	if (pc.len == pc.raw)
+		plain_copy(pc, brace);
+	else
+		copy_to_brace(src, 0);
+}
+
+// Pass 2 for one piece; stopped when it may hold a zero byte, "{" or ":",
+// first its first non-blank position when known, else -1. Comment lines,
+// and statement lines the conversion leaves alone, go out from the input's
+// bytes without a copy into buf.
+[[gnu::always_inline]] inline void convert_piece(const Input &in, const char *p, int raw,
+                                                 long line, bool stopped, int first)
+{
+	Piece pc{p, raw, raw};
+	bool brace = false, colon = false;
+	if (stopped) {
+		Stops st = stops_of(p, raw, p + 64 <= in.data + in.end);
+		pc.len = st.len;
+		pc.cut = st.cut;
+		brace = st.brace;
+		colon = st.colon;
+	}
+	// A line of the block scan that holds none of those ends with its
+	// newline; a DO or END DO there (never a comment: its first
+	// significant character is D or E) is rewritten from where it stands.
+	if (!stopped && first >= 0) {
+		char lead = char(p[first] | 0x20);
+		if (lead == 'd' || lead == 'e') {
+			Source src{p, raw, in.data + in.end, false, false, line};
+			Direct done = convert_direct(src, first);
+			if (done != Direct::not_done) {
+				if (done == Direct::unchanged)
+					put_span(p, std::size_t(raw));
+				return;
+			}
+		}
+	}
+	if (pc.len < pc.raw) {
+		convert_in_buf(in, pc, -1, brace, colon, line);
+		return;
+	}
+	if (p[0] == 'C' || p[0] == 'c') {
+		put_span(p, std::size_t(raw));
+		return;
+	}
+	if (p[0] == '*') {
+		put_char('C');
+		put_span(p + 1, std::size_t(raw - 1));
+		return;
+	}
+	int i = first >= 0 ? first : skip_blanks(p, raw);
+	if (may_convert(pc, i, colon))
+		convert_in_buf(in, pc, i, brace, colon, line);
+	else
+		plain_copy(pc, brace);
+}
+
+// The lines picked from one run of blocks.
+std::array<Pick, max_picks> picks;
+
+// Pass 2 over whole 64-byte blocks from in.pos, a line start, while they
+// lie in the bytes at hand; leaves in.pos at the start of the first line
+// not wholly done. The lines picked from each run of blocks go to
+// convert_piece; the others go out with their neighbours as one run of
+// input.
+void convert_blocks(Input &in, Target t)
+{
+	const char *data = in.data;
+	LineScan sc;
+	sc.b = sc.line_start = in.pos;
+	sc.line = in.line;
+	std::size_t run = in.pos;
+	while (sc.more && output_ok()) {
+		int n = pick_lines(t, data, in.end, sc, picks.data());
+		for (int k = 0; k < n && output_ok(); k++) {
+			const Pick &pk = picks[std::size_t(k)];
+			if (pk.from > run)
+				put_span(data + run, pk.from - run);
+			convert_piece(in, data + pk.from, pk.raw, pk.line, pk.stopped, pk.lead);
+			run = pk.from + std::size_t(pk.raw);
+		}
+	}
+	if (sc.line_start > run)
+		put_span(data + run, sc.line_start - run);
+	in.pos = sc.line_start;
+	in.line = sc.line;
+}
+
+} // namespace
+
+bool run_passes(Input &in, Reading how)
+{
+	in.line = 1;
+	pick_labels(in, how.target, how.by_blocks);
+	if (in.failed)
+		return false;
+	rewind(in);
+	start_loops();
+	bool more = true;
+	while (more && output_ok()) {
+		if (how.by_blocks)
+			convert_blocks(in, how.target);
+		more = take_pieces(
+		    in, block_room,
+		    [&](const char *p, int raw, long line) {
+			    convert_piece(in, p, raw, line, true, -1);
+			    return output_ok();
+		    },
+		    flush_span);
+	}
+	// The pending run may point into the read buffer: write it out now.
+	flush_span();
+	return !in.failed;
+}
+
+} // namespace looplab
