@@ -3,6 +3,10 @@
 #
 #   bash bench/run.sh            realistic file of 256 MiB, 9 runs each
 #   MIB=512 RUNS=15 bash bench/run.sh
+#   BASELINE=path/to/looplab bash bench/run.sh
+#                                also runs another build of looplab, each of
+#                                its runs beside one of this build's, and
+#                                prints its table below this build's
 #
 # Builds a release looplab in build-bench/, writes its inputs to a RAM-backed
 # folder where there is one (/dev/shm), runs looplab and cat alternately, and
@@ -36,6 +40,7 @@ trap 'rm -rf "$data"' EXIT
 gen=$build/bench_gen
 measure=$build/bench_measure
 looplab=$build/looplab
+baseline=${BASELINE:-}
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
@@ -46,11 +51,11 @@ ref=$data/reference.f
 ref_bytes=$(stat -c %s "$ref")
 ref_lines=$(wc -l < "$ref")
 
-# bench NAME SHAPE MIB: one row of the table.
+# bench NAME SHAPE MIB: one row of the table, for this build and for the
+# baseline when there is one.
 bench() {
 	local name=$1 shape=$2 size=$3
-	local in=$data/$name.f out=$data/$name.out cats=$data/cat.times lls=$data/ll.times
-	local ratios=$data/ratios rss=$data/rss costs=$data/costs
+	local in=$data/$name.f out=$data/$name.out
 	if [ "$shape" = reference ]; then
 		in=$ref
 	else
@@ -64,32 +69,48 @@ bench() {
 	if [ "$name" = newlines ]; then
 		units=$lines ref_units=$ref_lines
 	fi
-	: > "$cats"; : > "$lls"; : > "$ratios"; : > "$rss"; : > "$costs"
-	local r c l f
-	for ((r = 0; r < runs; r++)); do
-		c=$("$measure" -o "$out" cat "$in")
-		l=$("$measure" "$looplab" "$in" "$out")
-		[ "$(echo "$l" | cut -d' ' -f3)" = 0 ] || { echo "looplab failed on $name"; exit 1; }
-		if [ "$in" = "$ref" ]; then
-			f=$l
-		else
-			f=$("$measure" "$looplab" "$ref" "$data/reference.out")
-		fi
-		echo "$c" | cut -d' ' -f1 >> "$cats"
-		echo "$l" | cut -d' ' -f1 >> "$lls"
-		echo "$l" | cut -d' ' -f2 >> "$rss"
-		awk -v c="${c%% *}" -v l="${l%% *}" 'BEGIN { print l / c }' >> "$ratios"
-		awk -v l="${l%% *}" -v f="${f%% *}" -v n="$units" -v m="$ref_units" \
-			'BEGIN { print (l / n) / (f / m) }' >> "$costs"
+	local bins=("$looplab") tags=(rows)
+	if [ -n "$baseline" ]; then
+		bins+=("$baseline")
+		tags+=(baseline-rows)
+	fi
+	local k
+	for k in "${!bins[@]}"; do
+		: > "$data/cat.times.$k"; : > "$data/ll.times.$k"; : > "$data/ratios.$k"
+		: > "$data/rss.$k"; : > "$data/costs.$k"
 	done
-	printf '%s %s %s %s %s %s %s %s\n' "$name" "$bytes" "$lines" "$(median < "$cats")" \
-		"$(median < "$lls")" "$(median < "$ratios")" "$(sort -n "$rss" | tail -1)" \
-		"$(median < "$costs")" >> "$data/rows"
+	local r c l f bin
+	for ((r = 0; r < runs; r++)); do
+		for k in "${!bins[@]}"; do
+			bin=${bins[$k]}
+			c=$("$measure" -o "$out" cat "$in")
+			l=$("$measure" "$bin" "$in" "$out")
+			[ "$(echo "$l" | cut -d' ' -f3)" = 0 ] || { echo "$bin failed on $name"; exit 1; }
+			if [ "$in" = "$ref" ]; then
+				f=$l
+			else
+				f=$("$measure" "$bin" "$ref" "$data/reference.out")
+			fi
+			echo "$c" | cut -d' ' -f1 >> "$data/cat.times.$k"
+			echo "$l" | cut -d' ' -f1 >> "$data/ll.times.$k"
+			echo "$l" | cut -d' ' -f2 >> "$data/rss.$k"
+			awk -v c="${c%% *}" -v l="${l%% *}" 'BEGIN { print l / c }' >> "$data/ratios.$k"
+			awk -v l="${l%% *}" -v f="${f%% *}" -v n="$units" -v m="$ref_units" \
+				'BEGIN { print (l / n) / (f / m) }' >> "$data/costs.$k"
+		done
+	done
+	for k in "${!bins[@]}"; do
+		printf '%s %s %s %s %s %s %s %s\n' "$name" "$bytes" "$lines" \
+			"$(median < "$data/cat.times.$k")" "$(median < "$data/ll.times.$k")" \
+			"$(median < "$data/ratios.$k")" "$(sort -n "$data/rss.$k" | tail -1)" \
+			"$(median < "$data/costs.$k")" >> "$data/${tags[$k]}"
+	done
 	[ "$in" = "$ref" ] || rm -f "$in"
 	rm -f "$out"
 }
 
 : > "$data/rows"
+: > "$data/baseline-rows"
 bench realistic reference "$mib"
 bench newlines newlines 64
 bench long-lines long 64
@@ -101,18 +122,28 @@ bench blank-lines blanks 64
 bench realistic-1MiB realistic 1
 bench realistic-1GiB realistic 1024
 
-echo "looplab benchmark: $(nproc) cores, $runs runs each, files in $where"
-awk '
-function mib(b) { return b / 1048576 }
-{
-	per_line = $1 == "newlines"
-	rel = $8
-	row[NR] = sprintf("| %-15s | %8.1f | %7.3f | %11.3f | %5.2f | %6.0f | %7.2f %-5s | %9.2f |",
-		$1, mib($2), $4, $5, $6, mib($2) / $5, rel, per_line ? "/line" : "", $7 / 1024)
+# table ROWS: the rows as a table.
+table() {
+	awk '
+	function mib(b) { return b / 1048576 }
+	{
+		per_line = $1 == "newlines"
+		rel = $8
+		row[NR] = sprintf("| %-15s | %8.1f | %7.3f | %11.3f | %5.2f | %6.0f | %7.2f %-5s | %9.2f |",
+			$1, mib($2), $4, $5, $6, mib($2) / $5, rel, per_line ? "/line" : "", $7 / 1024)
+	}
+	END {
+		printf "| %-15s | %8s | %7s | %11s | %5s | %6s | %13s | %9s |\n", "input", "MiB", "cat (s)", \
+			"looplab (s)", "ratio", "MiB/s", "vs realistic", "RSS (MiB)"
+		print "|-----------------|---------:|--------:|------------:|------:|-------:|--------------:|----------:|"
+		for (i = 1; i <= NR; i++) print row[i]
+	}' "$1"
 }
-END {
-	printf "| %-15s | %8s | %7s | %11s | %5s | %6s | %13s | %9s |\n", "input", "MiB", "cat (s)", \
-		"looplab (s)", "ratio", "MiB/s", "vs realistic", "RSS (MiB)"
-	print "|-----------------|---------:|--------:|------------:|------:|-------:|--------------:|----------:|"
-	for (i = 1; i <= NR; i++) print row[i]
-}' "$data/rows"
+
+echo "looplab benchmark: $(nproc) cores, $runs runs each, files in $where"
+table "$data/rows"
+if [ -n "$baseline" ]; then
+	echo
+	echo "baseline $baseline, each run beside one of the build above:"
+	table "$data/baseline-rows"
+fi

@@ -35,22 +35,25 @@ int scan_fields(const char *data, std::size_t end, FieldScan &fs, uint16_t *fiel
 } // namespace avx2
 #endif
 
-Target best_target()
-{
+namespace {
+
+// The processor's features are read once, before main.
+const Target best =
 #if defined(LOOPLAB_HAS_AVX2)
-	static const bool avx2 =
-	    (__builtin_cpu_init(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-	                               __builtin_cpu_supports("bmi2") &&
-	                               __builtin_cpu_supports("popcnt"));
-	if (avx2)
-		return Target::avx2;
+    (__builtin_cpu_init(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                               __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt"))
+        ? Target::avx2
+        :
 #endif
 #if defined(__SSE2__)
-	return Target::sse2;
+        Target::sse2;
 #else
-	return Target::scalar;
+        Target::scalar;
 #endif
-}
+
+} // namespace
+
+Target best_target() { return best; }
 
 int pick_lines(Target t, const char *data, std::size_t end, LineScan &sc, Pick *picks)
 {
