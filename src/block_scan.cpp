@@ -12,7 +12,7 @@ int scan_lines(const char *data, std::size_t end, LineScan &sc, Pick *picks);
 int scan_fields(const char *data, std::size_t end, FieldScan &fs, uint16_t *fields,
                 std::size_t *run);
 Stops stops_in(const char *p, int raw);
-int quote_or_bang(const char *p, int from, int to);
+int constant_mark(const char *p, int from, int to);
 } // namespace scalar
 #if defined(__SSE2__)
 namespace sse2 {
@@ -20,7 +20,7 @@ int scan_lines(const char *data, std::size_t end, LineScan &sc, Pick *picks);
 int scan_fields(const char *data, std::size_t end, FieldScan &fs, uint16_t *fields,
                 std::size_t *run);
 Stops stops_in(const char *p, int raw);
-int quote_or_bang(const char *p, int from, int to);
+int constant_mark(const char *p, int from, int to);
 } // namespace sse2
 namespace baseline = sse2;
 #else
@@ -96,9 +96,9 @@ Stops stops_of(const char *p, int raw, bool room)
 	        std::memchr(p, ':', std::size_t(raw)) != nullptr, -1};
 }
 
-int first_quote_or_bang(const char *p, int from, int to)
+int first_constant_mark(const char *p, int from, int to)
 {
-	return baseline::quote_or_bang(p, from, to);
+	return baseline::constant_mark(p, from, to);
 }
 
 } // namespace looplab

@@ -80,7 +80,7 @@ int find_label_fields(Target t, const char *data, std::size_t end, FieldScan &fs
 // What a short piece holds of the characters that stop the block scan:
 // where its first zero byte is (its raw length when none), whether it has
 // a "{" or a ":", and where its remark begins when that is plain to see
-// (no quote or "!" before its first "{"), else -1.
+// (no quote, "!" or H before its first "{"), else -1.
 struct Stops {
 	int len;
 	bool brace, colon;
@@ -91,7 +91,8 @@ struct Stops {
 // in the bytes at hand, so that a short piece is looked at in one go.
 Stops stops_of(const char *p, int raw, bool room);
 
-// The first position from..to of p that holds a quote or "!", or to.
-int first_quote_or_bang(const char *p, int from, int to);
+// The first position from..to of p that holds a quote, "!" or an H in
+// either case, or to.
+int first_constant_mark(const char *p, int from, int to);
 
 } // namespace looplab

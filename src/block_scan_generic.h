@@ -198,11 +198,11 @@ int find_label_fields(const char *data, std::size_t end, FieldScan &fs, uint16_t
 	return n;
 }
 
-// Bytes of v that are a quote or a "!": before a "{", only these can keep
-// it from starting a remark.
-[[gnu::always_inline]] inline Bytes quotes_or_bangs(Bytes v)
+// Bytes of v that are a quote, a "!" or an H in either case: before a "{",
+// only these can keep it from starting a remark.
+[[gnu::always_inline]] inline Bytes constant_marks(Bytes v)
 {
-	return ((v == '\'') | (v == '"')) | (v == '!');
+	return (((v == '\'') | (v == '"')) | (v == '!')) | ((v | 0x20) == 'h');
 }
 
 inline Stops short_stops(const char *p, int raw)
@@ -213,21 +213,21 @@ inline Stops short_stops(const char *p, int raw)
 	int cut = -1;
 	if (braces) {
 		uint64_t before = (braces & (0 - braces)) - 1;
-		if (!(quotes_or_bangs(v).bits() & before))
+		if (!(constant_marks(v).bits() & before))
 			cut = __builtin_ctzll(braces);
 	}
 	return {zero ? __builtin_ctzll(zero) : raw, braces != 0, ((v == ':').bits() & in_piece) != 0,
 	        cut};
 }
 
-inline int quote_or_bang_from(const char *p, int from, int to)
+inline int constant_mark_from(const char *p, int from, int to)
 {
 	int j = from;
 	for (; j + 64 <= to; j += 64)
-		if (uint64_t q = quotes_or_bangs(Bytes::load(p + j)).bits())
+		if (uint64_t q = constant_marks(Bytes::load(p + j)).bits())
 			return j + __builtin_ctzll(q);
 	for (; j < to; j++)
-		if (p[j] == '\'' || p[j] == '"' || p[j] == '!')
+		if (p[j] == '\'' || p[j] == '"' || p[j] == '!' || (p[j] | 0x20) == 'h')
 			return j;
 	return to;
 }

@@ -84,7 +84,7 @@ int scan_fields(const char *data, std::size_t end, FieldScan &fs, uint16_t *fiel
 
 Stops stops_in(const char *p, int raw) { return short_stops(p, raw); }
 
-int quote_or_bang(const char *p, int from, int to) { return quote_or_bang_from(p, from, to); }
+int constant_mark(const char *p, int from, int to) { return constant_mark_from(p, from, to); }
 
 } // namespace sse2
 } // namespace looplab

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include <unistd.h>
@@ -14,6 +15,37 @@ namespace {
 // The read buffer of a file input.
 constexpr std::size_t input_capacity = 1 << 17;
 std::array<char, input_capacity> inbuf;
+
+// Adds the n bytes at p, which stand at offset in.seen of the file, to the
+// sums of what in has seen. Each byte counts in its word's place, so the
+// sums do not depend on how the reads cut the file.
+void note(Input &in, const char *p, std::size_t n)
+{
+	unsigned long long sum = in.sum, mix = in.mix, at = in.seen;
+	std::size_t k = 0;
+	for (; k < n && (at + k) % 8 != 0; k++) {
+		uint64_t b = uint64_t(static_cast<unsigned char>(p[k])) << (8 * ((at + k) % 8));
+		sum += b;
+		mix ^= b;
+	}
+	for (; k + 8 <= n; k += 8) {
+		uint64_t w;
+		std::memcpy(&w, p + k, 8);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+		w = __builtin_bswap64(w);
+#endif
+		sum += w;
+		mix ^= w;
+	}
+	for (; k < n; k++) {
+		uint64_t b = uint64_t(static_cast<unsigned char>(p[k])) << (8 * ((at + k) % 8));
+		sum += b;
+		mix ^= b;
+	}
+	in.sum = sum;
+	in.mix = mix;
+	in.seen = at + n;
+}
 
 } // namespace
 
@@ -43,8 +75,10 @@ void fill(Input &in)
 	in.end = rest;
 	while (in.end < input_capacity && !in.at_eof) {
 		ssize_t r = ::read(in.fd, inbuf.data() + in.end, input_capacity - in.end);
-		if (r > 0)
+		if (r > 0) {
+			note(in, inbuf.data() + in.end, std::size_t(r));
 			in.end += std::size_t(r);
+		}
 		else if (r == 0)
 			in.at_eof = true;
 		else if (errno != EINTR)
@@ -69,6 +103,7 @@ void rewind(Input &in)
 {
 	in.pos = 0;
 	in.line = 1;
+	in.seen = in.sum = in.mix = 0;
 	if (in.fd >= 0) {
 		in.end = 0;
 		in.at_eof = false;

@@ -17,7 +17,18 @@ struct Input {
 	bool at_eof = false;        // nothing more to read behind end
 	bool failed = false;        // a read failed
 	long line = 1;              // the physical line the next piece belongs to
+	// What this reading of a file has seen: bytes read, and the sum and the
+	// exclusive or of its 8-byte words (little-endian, from offset 0).
+	unsigned long long seen = 0, sum = 0, mix = 0;
 };
+
+// Whether the reading of in saw what was seen before: the same length and
+// content sums.
+inline bool same_content(const Input &in, unsigned long long seen, unsigned long long sum,
+                         unsigned long long mix)
+{
+	return in.seen == seen && in.sum == sum && in.mix == mix;
+}
 
 // An input over the file fd, read from its start.
 Input file_input(int fd);
@@ -44,7 +55,7 @@ bool read_piece(Input &in, const char *&text, int &raw);
 // run of blocks.
 constexpr std::size_t block_room = 1024;
 
-// Back to the first byte, for the second pass.
+// Back to the first byte, for the second pass; the reading starts anew.
 void rewind(Input &in);
 
 // Calls take(text, raw, line) for the pieces of the input from in.pos on,

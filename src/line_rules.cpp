@@ -55,23 +55,93 @@ int last_column_of(const char *p, int n)
 	return at;
 }
 
+namespace {
+
+bool is_space_or_tab(char c) { return c == ' ' || c == '\t'; }
+
+// Position of the last character before j that is no SPACE or TAB, or -1.
+int back_over_blanks(const char *p, int j)
+{
+	while (--j >= 0 && is_space_or_tab(p[j])) {
+	}
+	return j;
+}
+
+// Position of the first character of the digits (blanks among them mean
+// nothing) that end at j, which holds a digit; value gets their value.
+int back_over_digits(const char *p, int j, long &value)
+{
+	long v = 0, scale = 1;
+	int first = j;
+	for (; j >= 0 && (is_digit(p[j]) || is_space_or_tab(p[j])); j--) {
+		if (!is_digit(p[j]))
+			continue;
+		if (scale <= 100000)
+			v += (p[j] - '0') * scale;
+		scale *= 10;
+		first = j;
+		if (scale > 1000000)
+			scale = 1000000;
+	}
+	value = v > 99999 ? 99999 : v;
+	return first;
+}
+
+} // namespace
+
+long hollerith_at(const char *p, int h)
+{
+	int j = back_over_blanks(p, h);
+	if (j < 0 || !is_digit(p[j]))
+		return 0;
+	long count;
+	j = back_over_blanks(p, back_over_digits(p, j, count));
+	if (j < 0 || count == 0)
+		return 0;
+	switch (p[j]) {
+	case '(':
+	case ',':
+	case '/':
+	case '=':
+		return count;
+	case '*': {
+		// A repeat count of a DATA value, not a length as in REAL*8 H.
+		int r = back_over_blanks(p, j);
+		long repeat;
+		if (r < 0 || !is_digit(p[r]))
+			return 0;
+		r = back_over_blanks(p, back_over_digits(p, r, repeat));
+		return r >= 0 && (p[r] == '/' || p[r] == ',') ? count : 0;
+	}
+	case '.':
+		// The end of an operator such as .EQ.
+		return j > 0 && unsigned((p[j - 1] | 0x20) - 'a') < 26 ? count : 0;
+	default:
+		return 0;
+	}
+}
+
 int brace_cut_in(const char *p, int n, int k)
 {
 	const void *first = std::memchr(p + k, '{', std::size_t(n - k));
 	if (!first)
 		return n;
-	// Up to the first brace, only a quote or a bang can change its meaning.
+	// Up to the first brace, only a quote, a bang or an H can change its
+	// meaning.
 	int b = int(static_cast<const char *>(first) - p);
-	int j = first_quote_or_bang(p, k, b);
+	int j = first_constant_mark(p, k, b);
 	if (j == b)
 		return b;
 	char quote = 0;
+	long hollerith = 0;  // characters of a Hollerith constant still to come
 	bool remark = false; // behind a "!" that stands outside a constant
 	for (; j < n; j++) {
 		char c = p[j];
 		if (quote) {
 			if (c == quote)
 				quote = 0;
+		} else if (hollerith > 0) {
+			hollerith--;
 		} else if (c == '{') {
 			return j;
 		} else if (!remark) {
@@ -79,6 +149,8 @@ int brace_cut_in(const char *p, int n, int k)
 				quote = c;
 			else if (c == '!')
 				remark = true;
+			else if (c == 'H' || c == 'h')
+				hollerith = hollerith_at(p, j);
 		}
 	}
 	return n;

@@ -31,6 +31,16 @@ inline bool same_letter(char c, char upper) { return char(c | 0x20) == char(uppe
 // Whether a line whose first character is c is a comment line.
 inline bool is_comment_mark(char c) { return uppercase(c) == 'C' || c == '*'; }
 
+// Whether the n characters at p, whose first non-blank stands at i, are a
+// line written exactly as it is: a preprocessor line ("#" in column 1), or
+// a comment line whose first non-blank character is "!" in any column but
+// 6, where it would mark a continuation line.
+inline bool kept_as_is(const char *p, int n, int i)
+{
+	return (n > 0 && p[0] == '#') ||
+	       (i < n && p[i] == '!' && (i != 5 || std::memchr(p, '\t', 5) != nullptr));
+}
+
 // The characters of one piece of the input as the rules read it: in the
 // line buffer or still in the input's bytes.
 struct Source {
@@ -67,10 +77,16 @@ long label_value(const char *text, int n);
 // on to column 7.
 int last_column_of(const char *p, int n);
 
+// The length of the Hollerith constant whose H stands at position h of the
+// text at p, or 0 when the H begins none. A Hollerith constant is a count
+// and H where a compiler reads one: behind "(", ",", "/", "=", an operator
+// such as .EQ., or a DATA repeat count ("/2*4H"), never in REAL*8 H.
+long hollerith_at(const char *p, int h);
+
 // Position of the "{" that starts the remark on a statement line of n
 // characters at p, reading from position k, or n when it has none. A brace
-// inside a character constant is text; after a "!" outside one, quotes
-// stop counting.
+// inside a character constant or a Hollerith constant is text; after a "!"
+// outside one, quotes stop counting.
 int brace_cut_in(const char *p, int n, int k);
 
 // The line end of the n characters at p: CR LF when they end with CR LF,

@@ -62,14 +62,27 @@ int main(int argc, char **argv)
 	if (out_fd < 0)
 		fail("Cannot open \"", out_path, "\"\n");
 
+	// A failure from here on leaves no half-written output that a build
+	// could take for up to date: a regular file is removed, as compilers
+	// do; a device, FIFO or terminal is left alone.
+	struct stat opened;
+	bool regular = ::fstat(out_fd, &opened) == 0 && S_ISREG(opened.st_mode);
+	auto give_up = [&](const char *before, const char *path, const char *after) {
+		if (regular)
+			::unlink(out_path);
+		fail(before, path, after);
+	};
+
 	Input in = file_input(in_fd);
 	start_output(out_fd);
-	bool read_ok = run_passes(in);
+	Result result = run_passes(in);
 	bool written = finish_output();
-	if (!read_ok)
-		fail("Cannot read \"", in_path, "\"\n");
+	if (result == Result::read_failed)
+		give_up("Cannot read \"", in_path, "\"\n");
 	if (!written || ::close(out_fd) != 0)
-		fail("Cannot write \"", out_path, "\"\n");
+		give_up("Cannot write \"", out_path, "\"\n");
+	if (result == Result::input_changed)
+		give_up("Input changed while being read", "", "\n");
 	finish_messages();
 	return 0;
 }

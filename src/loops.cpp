@@ -20,6 +20,8 @@ enum Loop : uint8_t {
 // Label of each open loop (converted or labelled), innermost at index.
 std::array<int32_t, max_open> numbers;
 std::array<Loop, max_open> kinds;
+// The line of each open loop's DO statement.
+std::array<long, max_open> lines;
 // Position of the innermost open loop on the stack, -1 when none is.
 int index = -1;
 // The label handed out last in the current routine, 0 when none.
@@ -246,6 +248,7 @@ void push(Loop kind, int32_t n, long line_no)
 	index++;
 	kinds[index] = kind;
 	numbers[index] = n;
+	lines[index] = line_no;
 }
 
 // The DO rewrite of the block loop in src whose keyword stands at i.
@@ -306,6 +309,13 @@ int new_routine(const Source &src, int i)
 int found_end(const Source &src, int i) { return end_at(src.p + i); }
 
 long next_is_num(const Source &src, int n) { return number_at(src.p + n); }
+
+void end_loops()
+{
+	for (int k = 0; k <= index; k++)
+		say_line("Unclosed DO at line ", lines[k], "\n");
+	index = -1;
+}
 
 bool convert_line(const Source &src, int i)
 {

@@ -15,6 +15,9 @@ constexpr int max_open = 10000;
 // Empties the stack and sets the label counter to 0.
 void start_loops();
 
+// At the end of the input: reports every loop still open, outermost first.
+void end_loops();
+
 // The keyword tests on the text of src from position i, which they never
 // read past its terminating zero or newline.
 // 1 when it begins with "SUBROUTINE" or "FUNCTION".

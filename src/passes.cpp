@@ -125,6 +125,10 @@ inline bool may_convert(Piece pc, int i, bool colon)
 			return;
 		}
 		i = skip_blanks(buf.data(), len);
+		if (kept_as_is(buf.data(), len, i)) {
+			put(buf.data(), std::size_t(len));
+			return;
+		}
 	}
 	Source src{buf.data(), len, buf.data() + buf.size(), brace, colon, line};
 	if (convert_line(src, i))
@@ -180,6 +184,10 @@ inline bool may_convert(Piece pc, int i, bool colon)
 		return;
 	}
 	int i = first >= 0 ? first : skip_blanks(p, raw);
+	if (kept_as_is(p, raw, i)) {
+		put_span(p, std::size_t(raw));
+		return;
+	}
 	if (may_convert(pc, i, colon))
 		convert_in_buf(in, pc, i, brace, colon, line);
 	else
@@ -219,12 +227,13 @@ void convert_blocks(Input &in, Target t)
 
 } // namespace
 
-bool run_passes(Input &in, Reading how)
+Result run_passes(Input &in, Reading how)
 {
 	in.line = 1;
 	pick_labels(in, how.target, how.by_blocks);
 	if (in.failed)
-		return false;
+		return Result::read_failed;
+	unsigned long long seen = in.seen, sum = in.sum, mix = in.mix;
 	rewind(in);
 	start_loops();
 	bool more = true;
@@ -239,9 +248,16 @@ bool run_passes(Input &in, Reading how)
 		    },
 		    flush_span);
 	}
+	// Loops are left open only when the whole input has been seen.
+	if (!in.failed && output_ok())
+		end_loops();
 	// The pending run may point into the read buffer: write it out now.
 	flush_span();
-	return !in.failed;
+	if (in.failed)
+		return Result::read_failed;
+	if (output_ok() && !same_content(in, seen, sum, mix))
+		return Result::input_changed;
+	return Result::done;
 }
 
 } // namespace looplab

@@ -2,6 +2,8 @@
 // pass 2 converts, line by line, into the output.
 #pragma once
 
+#include <cstdint>
+
 #include "block_scan.h"
 #include "input.h"
 
@@ -14,8 +16,15 @@ struct Reading {
 	bool by_blocks = true;
 };
 
+enum class Result : uint8_t {
+	done,         // both passes read the whole input
+	read_failed,  // a read failed
+	input_changed // pass 2 did not see what pass 1 saw
+};
+
 // Pass 1, the rewind and pass 2 over in, to the output started before.
-// Returns false when a read failed.
-bool run_passes(Input &in, Reading how = Reading());
+// When a write fails, pass 2 stops early and the result is done: the
+// output tells.
+Result run_passes(Input &in, Reading how = Reading());
 
 } // namespace looplab

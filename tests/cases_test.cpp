@@ -78,6 +78,38 @@ TEST(Driver, CommentLines)
 	    {"an END DO in a star comment is left alone", "*     END DO\n", "C     END DO\n"},
 	    {"comment without newline", "C {x", "C {x"},
 	    {"star comment CR LF", "*c\r\n", "Cc\r\n"},
+	    {"bang comment in column 1", "!     a bang comment { braces\n",
+	     "!     a bang comment { braces\n"},
+	    {"bang comment indented", "   ! x {y\n", "   ! x {y\n"},
+	    {"bang comment after a TAB", "\t! x {y\n", "\t! x {y\n"},
+	    {"bang comment in column 7", "      ! DO I = 1, N {y\n", "      ! DO I = 1, N {y\n"},
+	    {"bang in column 6 marks a continuation", "     !X = 1 {y\n", "     !X = 1 \n"},
+	    {"preprocessor line", "#define X {\n", "#define X {\n"},
+	    {"preprocessor line with a colon", "#if defined(A) && B:C {\n",
+	     "#if defined(A) && B:C {\n"},
+	    {"a hash elsewhere is text", " #x {y\n", " #x \n"},
+	});
+}
+
+TEST(Driver, HollerithConstants)
+{
+	check({
+	    {"assigned", "      X = 5H{SET}\n", "      X = 5H{SET}\n"},
+	    {"in a FORMAT", "   10 FORMAT(5H{SET}) { r\n", "   10 FORMAT(5H{SET}) \n"},
+	    {"in DATA", "      DATA A /4H{AB}/\n", "      DATA A /4H{AB}/\n"},
+	    {"as an argument", "      CALL F(2H{})\n", "      CALL F(2H{})\n"},
+	    {"after a repeat count", "      DATA A, B /2*4H{AB}/ { r\n",
+	     "      DATA A, B /2*4H{AB}/ \n"},
+	    {"after an operator", "      IF (X .EQ. 2H{}) Y = 1\n",
+	     "      IF (X .EQ. 2H{}) Y = 1\n"},
+	    {"blanks in the count", "      X = 1 0H{{{{{ {{{{ { r\n", "      X = 1 0H{{{{{ {{{{ \n"},
+	    {"lower-case h", "      CALL F(3h{x}) {r\n", "      CALL F(3h{x}) \n"},
+	    {"quote inside", "      CALL F(3H'{') { r\n", "      CALL F(3H'{') \n"},
+	    {"bang inside", "      CALL F(2H!{) { r\n", "      CALL F(2H!{) \n"},
+	    {"ends at the line end", "      CALL F(9H{x\n", "      CALL F(9H{x\n"},
+	    {"a length, not a count", "      REAL*8 H { r\n", "      REAL*8 H \n"},
+	    {"a name with digits", "      X = A2H { r\n", "      X = A2H \n"},
+	    {"a zero count", "      X = (0H{) { r\n", "      X = (0H\n"},
 	});
 }
 
@@ -405,6 +437,23 @@ TEST(Loops, Unmatched)
 	     "      DO 1 I=1,2\n    1 CONTINUE\n      CONTINUE\n", "Unmatched END DO at line 3\n"},
 	    {"stack stays empty", "      END DO\n      DO I=1,2\n      END DO\n",
 	     "      CONTINUE\n      DO 1 I=1,2\n    1 CONTINUE\n", "Unmatched END DO at line 1\n"},
+	});
+}
+
+TEST(Loops, Unclosed)
+{
+	check({
+	    {"a block loop", "      DO I=1,2\n      X = 1\n", "      DO 1 I=1,2\n      X = 1\n",
+	     "Unclosed DO at line 1\n"},
+	    {"outermost first",
+	     "      DO I=1,2\n      DO 10 J=1,2\n      DO\n      END DO\n      DO K=1,2\n",
+	     "      DO 1 I=1,2\n      DO 10 J=1,2\n      DO\n      END DO\n      DO 2 K=1,2\n",
+	     "Unclosed DO at line 1\nUnclosed DO at line 2\nUnclosed DO at line 5\n"},
+	    {"left open in an earlier routine",
+	     "      SUBROUTINE A\n      DO I=1,2\n      END\n      SUBROUTINE B\n      END\n",
+	     "      SUBROUTINE A\n      DO 1 I=1,2\n      END\n      SUBROUTINE B\n      END\n",
+	     "Unclosed DO at line 2\n"},
+	    {"all closed", "      DO I=1,2\n      END DO\n", "      DO 1 I=1,2\n    1 CONTINUE\n"},
 	});
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include <sys/stat.h>
@@ -113,12 +114,87 @@ TEST(Files, InputThatCannotBeReadTwice)
 
 TEST(Files, ReadError)
 {
-	// Reading this process's memory from address 0 fails with an I/O error.
+	// Reading this process's memory from address 0 fails with an I/O error;
+	// the output begun is removed.
 	Files f;
 	Outcome r = run_looplab({"/proc/self/mem", f.out}, f.out);
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.said, "Cannot read \"/proc/self/mem\"\n");
 	EXPECT_EQ(r.errors, "");
+	EXPECT_FALSE(r.output_exists);
+}
+
+namespace {
+
+// Runs script with sh in the folder dir; returns what it wrote to the
+// file "status" there.
+std::string shell(const std::string &dir, const std::string &script)
+{
+	std::string path = dir + "/run.sh";
+	write_file(path, "cd '" + dir + "' || exit 1\n" + script);
+	if (std::system(("sh '" + path + "'").c_str()) != 0)
+		return "script failed";
+	return read_file(dir + "/status");
+}
+
+bool have(const char *command)
+{
+	return std::system(("command -v " + std::string(command) + " > /dev/null").c_str()) == 0;
+}
+
+} // namespace
+
+TEST(Files, NoHalfFileAfterAWriteError)
+{
+	// A file size limit stops the output part way; the half-written file
+	// is removed, and the input is left as it was.
+	Files f;
+	std::string text;
+	for (int n = 0; n < 20000; n++)
+		text += "      DO I = 1, N\n      END DO\n";
+	write_file(f.in, text);
+	std::string status = shell(f.dir, "(trap '' XFSZ; ulimit -f 8; exec '" LOOPLAB_BIN
+	                                  "' in.f out.f > said); echo $? > status\n");
+	EXPECT_EQ(status, "1\n");
+	EXPECT_EQ(read_file(f.dir + "/said"), "Cannot write \"out.f\"\n");
+	EXPECT_NE(access(f.out.c_str(), F_OK), 0);
+	EXPECT_EQ(read_file(f.in), text);
+}
+
+TEST(Files, InputChangedBetweenTheReadings)
+{
+	// One read of the second pass comes back short without reading, as if
+	// the file had changed under the program: the output is removed. A
+	// tracer makes the read fail so; the same read in the first pass
+	// goes the same way.
+	if (!have("strace"))
+		GTEST_SKIP() << "strace is missing";
+	Files f;
+	std::string text;
+	for (int n = 0; n < 20000; n++)
+		text += "      X = " + std::to_string(n) + "\n";
+	write_file(f.in, text);
+	// The reads of the first pass: those before the seek back to the start.
+	ASSERT_EQ(shell(f.dir, "strace -o trace -e trace=read,lseek -P in.f '" LOOPLAB_BIN
+	                       "' in.f out.f > /dev/null 2>&1; echo $? > status\n"),
+	          "0\n");
+	std::string trace = read_file(f.dir + "/trace");
+	std::size_t rewind = trace.find("SEEK_SET");
+	ASSERT_NE(rewind, std::string::npos);
+	int first_pass = 0;
+	for (std::size_t at = trace.find("read("); at < rewind; at = trace.find("read(", at + 1))
+		first_pass++;
+	ASSERT_GE(first_pass, 2);
+	for (int which : {first_pass + 1, first_pass + 2, 2}) {
+		std::string status =
+		    shell(f.dir, "strace -o /dev/null -e trace=read -e inject=read:retval=7:when=" +
+		                     std::to_string(which) + " -P in.f '" LOOPLAB_BIN
+		                     "' in.f out.f > said 2> /dev/null; echo $? > status\n");
+		EXPECT_EQ(status, "1\n") << "read " << which;
+		EXPECT_EQ(read_file(f.dir + "/said"), "Input changed while being read\n");
+		EXPECT_NE(access(f.out.c_str(), F_OK), 0);
+		EXPECT_EQ(read_file(f.in), text);
+	}
 }
 
 TEST(Files, WriteErrorIsReported)
@@ -132,5 +208,8 @@ TEST(Files, WriteErrorIsReported)
 		EXPECT_EQ(r.status, 1);
 		EXPECT_EQ(r.said, "Cannot write \"/dev/full\"\n");
 		EXPECT_EQ(r.errors, "");
+		// A device is never removed.
+		struct stat st;
+		EXPECT_TRUE(stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode));
 	}
 }

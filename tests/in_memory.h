@@ -29,7 +29,7 @@ inline Converted convert_in_memory(const std::string &in, looplab::Reading how =
 	    },
 	    &r.out);
 	looplab::Input src = looplab::memory_input(in.data(), in.size());
-	r.read_ok = looplab::run_passes(src, how);
+	r.read_ok = looplab::run_passes(src, how) == looplab::Result::done;
 	r.written = looplab::finish_output();
 	looplab::finish_messages();
 	std::fclose(to);

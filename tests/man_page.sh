@@ -16,9 +16,13 @@ status=0
 text=$(MANWIDTH=200 man -l "$page" 2>/dev/null | tr -s ' ')
 for message in "Usage: looplab <infile> <outfile>" "Cannot open" "Cannot rewind" "Cannot read" \
 	"Cannot write" "Input and output are the same file" "Insufficient label numbers." \
-	"Unmatched END DO at line" "Too many nested loops at line" "extends past column 72"; do
+	"Unmatched END DO at line" "Too many nested loops at line" "extends past column 72" \
+	"Input changed while being read" "Unclosed DO at line"; do
 	grep -rqF "$message" "$source" || { echo "the program no longer says: $message"; status=1; }
-	echo "$text" | grep -qF "$message" || { echo "the manual does not explain: $message"; status=1; }
+	case "$text" in
+	*"$message"*) ;;
+	*) echo "the manual does not explain: $message"; status=1 ;;
+	esac
 done
 [ $status -eq 0 ] && echo "man page: 1 passed, 0 failed"
 exit $status
