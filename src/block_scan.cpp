@@ -48,7 +48,7 @@ const Target best =
 #if defined(__SSE2__)
         Target::sse2;
 #else
-        Target::scalar;
+    Target::scalar;
 #endif
 
 } // namespace
@@ -71,8 +71,8 @@ int pick_lines(Target t, const char *data, std::size_t end, LineScan &sc, Pick *
 	}
 }
 
-int find_label_fields(Target t, const char *data, std::size_t end, FieldScan &fs,
-                      uint16_t *fields, std::size_t *run)
+int find_label_fields(Target t, const char *data, std::size_t end, FieldScan &fs, uint16_t *fields,
+                      std::size_t *run)
 {
 	switch (t) {
 #if defined(LOOPLAB_HAS_AVX2)

@@ -74,8 +74,8 @@ struct FieldScan {
 // and records the start of every line with a digit among its first five
 // characters. Stops for good at a line longer than a piece. Returns their
 // number; their offsets count from *run.
-int find_label_fields(Target t, const char *data, std::size_t end, FieldScan &fs,
-                      uint16_t *fields, std::size_t *run);
+int find_label_fields(Target t, const char *data, std::size_t end, FieldScan &fs, uint16_t *fields,
+                      std::size_t *run);
 
 // What a short piece holds of the characters that stop the block scan:
 // where its first zero byte is (its raw length when none), whether it has

@@ -70,8 +70,7 @@ struct Block {
 }
 
 // sum = a + b + carry; returns the carry out of it.
-[[gnu::always_inline]] inline bool add_with_carry(uint64_t a, uint64_t b, bool carry,
-                                                  uint64_t &sum)
+[[gnu::always_inline]] inline bool add_with_carry(uint64_t a, uint64_t b, bool carry, uint64_t &sum)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
 	unsigned long long s;
@@ -216,8 +215,8 @@ inline Stops short_stops(const char *p, int raw)
 		if (!(constant_marks(v).bits() & before))
 			cut = __builtin_ctzll(braces);
 	}
-	return {zero ? __builtin_ctzll(zero) : raw, braces != 0, ((v == ':').bits() & in_piece) != 0,
-	        cut};
+	return {zero ? __builtin_ctzll(zero) : raw, braces != 0,
+	        ((v == ':').bits() & in_piece) != 0, cut};
 }
 
 inline int constant_mark_from(const char *p, int from, int to)

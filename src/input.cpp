@@ -78,8 +78,7 @@ void fill(Input &in)
 		if (r > 0) {
 			note(in, inbuf.data() + in.end, std::size_t(r));
 			in.end += std::size_t(r);
-		}
-		else if (r == 0)
+		} else if (r == 0)
 			in.at_eof = true;
 		else if (errno != EINTR)
 			in.failed = in.at_eof = true;

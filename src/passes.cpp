@@ -143,8 +143,8 @@ inline bool may_convert(Piece pc, int i, bool colon)
 // first its first non-blank position when known, else -1. Comment lines,
 // and statement lines the conversion leaves alone, go out from the input's
 // bytes without a copy into buf.
-[[gnu::always_inline]] inline void convert_piece(const Input &in, const char *p, int raw,
-                                                 long line, bool stopped, int first)
+[[gnu::always_inline]] inline void convert_piece(const Input &in, const char *p, int raw, long line,
+                                                 bool stopped, int first)
 {
 	Piece pc{p, raw, raw};
 	bool brace = false, colon = false;
