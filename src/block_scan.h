@@ -70,7 +70,8 @@ struct FieldScan {
 };
 
 // Passes over a run of at most run_blocks blocks of data[0..end) from
-// fs.b, a line start, while a block and the one behind it lie at hand,
+// fs.b, a line start, while a block, the one behind it and the byte behind
+// that lie at hand,
 // and records the start of every line with a digit among its first five
 // characters. Stops for good at a line longer than a piece. Returns their
 // number; their offsets count from *run.

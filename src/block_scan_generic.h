@@ -157,9 +157,10 @@ int find_label_fields(const char *data, std::size_t end, FieldScan &fs, uint16_t
 {
 	std::size_t b = fs.b, line_start = fs.line_start;
 	*run = b;
+	// classify() reads the byte behind its block too.
 	if (!fs.started) {
 		fs.started = true;
-		if (end - b < 128) {
+		if (end - b < 129) {
 			fs.more = false;
 			return 0;
 		}
@@ -170,7 +171,7 @@ int find_label_fields(const char *data, std::size_t end, FieldScan &fs, uint16_t
 	uint64_t nl = fs.newline, digits = fs.digit, start_carry = fs.start_carry;
 	int n = 0;
 	for (std::size_t stop = b + run_blocks * 64; b < stop; b += 64) {
-		if (b + 128 > end || too_long(line_start, b, nl)) {
+		if (b + 129 > end || too_long(line_start, b, nl)) {
 			fs.more = false;
 			break;
 		}

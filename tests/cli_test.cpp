@@ -131,7 +131,9 @@ namespace {
 std::string shell(const std::string &dir, const std::string &script)
 {
 	std::string path = dir + "/run.sh";
-	write_file(path, "cd '" + dir + "' || exit 1\n" + script);
+	// LeakSanitizer, in the sanitizer build, stops a traced program.
+	write_file(path, "cd '" + dir + "' || exit 1\nASAN_OPTIONS=detect_leaks=0; export ASAN_OPTIONS\n" +
+	                     script);
 	if (std::system(("sh '" + path + "'").c_str()) != 0)
 		return "script failed";
 	return read_file(dir + "/status");
