@@ -16,18 +16,22 @@ struct Block {
 	uint64_t digit;   // "0" to "9"
 	uint64_t lead;    // as a line's first non-blank, it may begin what the
 	                  // conversion acts on: a digit, "*", or DO, EN, SU or
-	                  // FU in either case
+	                  // FU in either case, or D, E, S or F and a blank
 	uint64_t stop;    // a zero byte, "{" or ":": its line is looked at
 };
 
 // The block at p; the byte behind it is read too.
 [[gnu::always_inline]] inline Block classify(const char *p)
 {
-	Bytes v = Bytes::load(p);
-	Bytes folded = v | 0x20, next = Bytes::load(p + 1) | 0x20;
+	Bytes v = Bytes::load(p), behind = Bytes::load(p + 1);
+	Bytes folded = v | 0x20, next = behind | 0x20;
 	Bytes digit = v.in('0', 9);
-	Bytes word = (((folded == 'd') & (next == 'o')) | ((folded == 'e') & (next == 'n'))) |
-	             (((folded == 's') | (folded == 'f')) & (next == 'u'));
+	Bytes d = folded == 'd', e = folded == 'e', sf = (folded == 's') | (folded == 'f');
+	// Blanks inside a keyword mean nothing: its first letter and a blank
+	// may begin one too.
+	Bytes blank_behind = behind.in('\t', 4) | (behind == ' ');
+	Bytes word = (((d & (next == 'o')) | (e & (next == 'n'))) | (sf & (next == 'u'))) |
+	             (((d | e) | sf) & blank_behind);
 	Block b;
 	b.newline = (v == '\n').bits();
 	b.blank = (v.in('\t', 4) | (v == ' ')).bits();

@@ -35,11 +35,15 @@ Input file_input(int fd);
 // An input over bytes already in memory.
 Input memory_input(const char *data, std::size_t size);
 
-// Whether fewer than a piece's bytes are at hand while the file goes on:
-// then fill() must come before the next piece.
+// The bytes kept at hand behind a line while the file goes on, so that a
+// statement can be judged with its continuation lines.
+constexpr std::size_t lookahead = 16384;
+
+// Whether fewer than those bytes are at hand while the file goes on: then
+// fill() must come before the next piece.
 inline bool needs_fill(const Input &in)
 {
-	return in.fd >= 0 && in.end - in.pos < std::size_t(max_piece) && !in.at_eof;
+	return in.fd >= 0 && in.end - in.pos < lookahead && !in.at_eof;
 }
 
 // Moves what is left of the read buffer to its start and reads on until it
@@ -53,7 +57,7 @@ bool read_piece(Input &in, const char *&text, int &raw);
 // What the block scans hand over to take_pieces: the pieces up to the next
 // line that ends with this many bytes at hand behind it, enough for a good
 // run of blocks.
-constexpr std::size_t block_room = 1024;
+constexpr std::size_t block_room = lookahead + 1024;
 
 // Back to the first byte, for the second pass; the reading starts anew.
 void rewind(Input &in);

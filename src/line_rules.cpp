@@ -38,9 +38,11 @@ long label_value(const char *text, int n)
 	bool minus = false;
 	if (j < n && (text[j] == '+' || text[j] == '-'))
 		minus = text[j++] == '-';
+	// Blanks among the digits mean nothing: "  1 0" is 10.
 	long v = 0;
-	while (j < n && is_digit(text[j]))
-		v = v * 10 + (text[j++] - '0');
+	for (; j < n && (is_digit(text[j]) || text[j] == ' '); j++)
+		if (text[j] != ' ')
+			v = v * 10 + (text[j] - '0');
 	return minus ? -v : v;
 }
 

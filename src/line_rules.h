@@ -50,6 +50,11 @@ struct Source {
 	bool brace;        // whether the text may hold a "{"
 	bool colon;        // whether it may hold a ":"
 	long line_no;      // the physical line it belongs to, from 1
+	// The input's bytes behind the piece, for a statement's continuation
+	// lines, and whether they reach the end of the input.
+	const char *after = nullptr;
+	std::size_t after_len = 0;
+	bool complete = true;
 
 	// Where the remark starts, reading from k; len when there is none.
 	int cut(int k) const;
@@ -69,7 +74,8 @@ inline int before_zero(const char *p, int n)
 int skip_blanks(const char *p, int n);
 
 // Value of a label field: the first five characters of text (fewer when
-// n is smaller), blanks of SPACE and TAB, one sign, then digits.
+// n is smaller), blanks of SPACE and TAB, one sign, then digits, among
+// which SPACEs mean nothing.
 long label_value(const char *text, int n);
 
 // Where the last non-blank character of the n characters at p stands, in

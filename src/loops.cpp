@@ -5,6 +5,7 @@
 
 #include "labels.h"
 #include "output.h"
+#include "statements.h"
 
 namespace looplab {
 
@@ -63,29 +64,6 @@ bool begins(const char *p, const char *word)
 		if ((*word == ' ' ? *p : uppercase(*p)) != *word)
 			return false;
 	return true;
-}
-
-bool is_letter(char c) { return unsigned((c | 0x20) - 'a') < 26; }
-
-bool is_name_char(char c) { return is_letter(c) || is_digit(c) || c == '_'; }
-
-// Position of the statement behind a construct name ("loop1: ") in the
-// text at p, or -1 when no construct name starts at s.
-int after_name(const char *p, int s)
-{
-	if (!is_letter(p[s]))
-		return -1;
-	int j = s + 1;
-	while (is_name_char(p[j]))
-		j++;
-	while (is_blank(p[j]))
-		j++;
-	if (p[j] != ':')
-		return -1;
-	j++;
-	while (is_blank(p[j]))
-		j++;
-	return j;
 }
 
 // A rewritten line is at most this many characters longer than its piece.
@@ -172,30 +150,35 @@ struct Line {
 		report_past(src.p, src.cut(0), src.line_no);
 }
 
-// The rewrite of an END DO whose keyword (fe characters) starts at i, with
-// field as columns 1 to 5.
+// The rewrite of an END DO whose keyword starts at i and is followed by
+// the rest of the line from tail, with field as columns 1 to 5.
 [[gnu::always_inline]] inline void write_continue(const char *field, const Source &src, int i,
-                                                  int fe)
+                                                  int tail)
 {
 	Line l;
 	l.add(field, 5);
-	if (i <= 5)
+	if (i <= 5) {
 		l.add(" ", 1); // CONTINUE must not start in column 6, a continuation mark
-	else
+	} else if (src.p[5] == '0') {
+		l.add(" ", 1); // the 0 that marked an initial line, next to a label
+		l.add_part(src, 6, i - 6);
+	} else {
 		l.add_part(src, 5, i - 5);
+	}
 	l.add("CONTINUE", 8);
-	l.add_tail(src, i + fe);
+	l.add_tail(src, tail);
 	write_checked(l, src);
 }
 
-// A labelled END DO (keyword at s) that closes the converted loop n: the
-// line keeps its label on a CONTINUE, and a second line ends the loop.
-void write_labelled_end(const Source &src, int s, int fe, int32_t n)
+// A labelled END DO (keyword at s, the rest of the line from tail) that
+// closes the converted loop n: the line keeps its label on a CONTINUE, and
+// a second line ends the loop.
+void write_labelled_end(const Source &src, int s, int tail, int32_t n)
 {
 	Line first;
 	first.add_part(src, 0, s);
 	first.add("CONTINUE", 8);
-	first.add_tail(src, s + fe);
+	first.add_tail(src, tail);
 	write_checked(first, src);
 	if (!first.ends_line())
 		put_char('\n');
@@ -204,10 +187,43 @@ void write_labelled_end(const Source &src, int s, int fe, int32_t n)
 	put_text(src.end());
 }
 
-// An END DO line in src; s is where its statement starts, has_label
-// whether it carries a statement label. Returns true when it has written
-// the line.
-[[gnu::always_inline]] inline bool end_do(const Source &src, int s, int fe, bool has_label)
+// The lines behind a rewritten END DO that its keyword ran on onto, the
+// extent bytes at p: its continuation lines become comment lines, and the
+// comment lines among them are written as comment lines are.
+void comment_out(const char *p, std::size_t extent)
+{
+	std::size_t at = 0;
+	while (at < extent) {
+		const void *nl = std::memchr(p + at, '\n', extent - at);
+		std::size_t end = nl ? std::size_t(static_cast<const char *>(nl) - p) + 1 : extent;
+		int n = before_zero(p + at, int(end - at));
+		const char *line = p + at;
+		if (n > 0) {
+			Field f = field_of(line, n);
+			if (f.kind == LineKind::continuation) {
+				put_char('C');
+				if (line[0] == '\t')
+					put(line, std::size_t(n));
+				else
+					put(line + 1, std::size_t(n - 1));
+			} else if (line[0] == '*') {
+				put_char('C');
+				put(line + 1, std::size_t(n - 1));
+			} else {
+				put(line, std::size_t(n));
+			}
+		}
+		at = end;
+	}
+}
+
+// An END DO line in src; s is where its statement starts, tail where the
+// rest of the line behind its keyword does, has_label whether it carries a
+// statement label. A keyword that ran on onto continuation lines takes up
+// extent bytes of src.after. Returns true when it has written the line (and
+// those behind it).
+[[gnu::always_inline]] inline bool end_do(const Source &src, int s, int tail, bool has_label,
+                                          std::size_t extent = 0)
 {
 	if (uncounted > 0) {
 		uncounted--;
@@ -217,7 +233,8 @@ void write_labelled_end(const Source &src, int s, int fe, int32_t n)
 		if (has_label)
 			return false;
 		say_line("Unmatched END DO at line ", src.line_no, "\n");
-		write_continue("     ", src, s, fe);
+		write_continue("     ", src, s, tail);
+		comment_out(src.after, extent);
 		return true;
 	}
 	Loop kind = kinds[index];
@@ -226,10 +243,11 @@ void write_labelled_end(const Source &src, int s, int fe, int32_t n)
 	if (kind != converted)
 		return false;
 	if (has_label) {
-		write_labelled_end(src, s, fe, n);
+		write_labelled_end(src, s, tail, n);
 	} else {
-		write_continue(label_field[n].data(), src, s, fe);
+		write_continue(label_field[n].data(), src, s, tail);
 	}
+	comment_out(src.after, extent);
 	return true;
 }
 
@@ -251,15 +269,27 @@ void push(Loop kind, int32_t n, long line_no)
 	lines[index] = line_no;
 }
 
-// The DO rewrite of the block loop in src whose keyword stands at i.
-[[gnu::always_inline]] inline void write_do(const Source &src, int i)
+// The DO rewrite of the block loop in src whose keyword DO ends at k: the
+// new label goes right behind it, with a SPACE before it and one behind it
+// where none follows already.
+[[gnu::always_inline]] inline void write_do(const Source &src, int k)
 {
 	label = new_label(label);
 	push(converted, label, src.line_no);
 	Line l;
-	l.add_part(src, 0, i + 3);
-	l.add(label_field[label].data() + 5 - digits_in(label), digits_in(label));
-	l.add_tail(src, i + 2);
+	const char *digits = label_field[label].data() + 5 - digits_in(label);
+	char behind = src.p[k];
+	if (behind == ' ') {
+		l.add_part(src, 0, k + 1);
+		l.add(digits, digits_in(label));
+	} else {
+		l.add_part(src, 0, k);
+		l.add(" ", 1);
+		l.add(digits, digits_in(label));
+		if (behind != '\n' && behind != '\r' && behind != 0 && k < src.len)
+			l.add(" ", 1);
+	}
+	l.add_tail(src, k);
 	write_checked(l, src);
 }
 
@@ -317,80 +347,60 @@ void end_loops()
 	index = -1;
 }
 
-bool convert_line(const Source &src, int i)
+bool convert_line(const Source &src, int i, std::size_t *taken)
 {
-	const char *buf = src.p;
-	if ((same_letter(buf[i], 'S') || same_letter(buf[i], 'F')) && new_routine(src, i))
+	*taken = 0;
+	Field f = field_of(src.p, src.len);
+	if (f.kind != LineKind::initial)
+		return false;
+	// When columns 1 to 5 hold more than a label, the statement is read
+	// from the line's first non-blank, as such lines always were.
+	int from = f.label >= 0 ? f.from : i;
+	bool has_label = f.label > 0;
+	Judged st = judge(src, from);
+	switch (st.kind) {
+	case Kind::routine:
 		label = 0;
-
-	// A statement label: digits in columns 1 to 5, with no TAB before them
-	// (a TAB there moves the line on to column 7).
-	bool has_label = false;
-	long stmt_label = 0;
-	int s = i;
-	if (i <= 4 && is_digit(buf[i]) && !std::memchr(&buf[0], '\t', i)) {
-		has_label = true;
-		for (s = i; s <= 4 && is_digit(buf[s]); s++)
-			stmt_label = stmt_label * 10 + (buf[s] - '0');
-		while (is_blank(buf[s]))
-			s++;
+		return false;
+	case Kind::end_do: {
+		if (st.keyword < 0)
+			return false;
+		std::size_t extent = st.continuation_lines > 0 ? st.extent : 0;
+		if (!end_do(src, st.keyword, st.after_keyword, has_label, extent))
+			return false;
+		*taken = extent;
+		return true;
+	}
+	case Kind::do_loop:
+	case Kind::other:
+		break;
 	}
 
-	if (int fe = same_letter(buf[s], 'E') ? found_end(src, s) : 0)
-		return end_do(src, s, fe, has_label);
-	int t = src.colon ? after_name(buf, s) : -1;
-	bool named = t >= 0;
-	if (!named)
-		t = s;
-
+	// A labelled statement ends the labelled loops that name it.
 	if (has_label && uncounted == 0)
-		while (index >= 0 && kinds[index] == labelled && numbers[index] == stmt_label)
+		while (index >= 0 && kinds[index] == labelled && numbers[index] == f.label)
 			index--;
 
-	if (!same_letter(buf[t], 'D') || !same_letter(buf[t + 1], 'O'))
+	if (st.kind != Kind::do_loop)
 		return false;
-	char c = buf[t + 2];
-	if (c == ' ' || c == '\t') {
-		long n = next_is_num(src, t + 3);
-		if (n == 0) {
-			// The block loop that gets a label; when no loop more can
-			// be open, it stays as it is.
-			if (c == ' ' && !has_label && !named && !full()) {
-				write_do(src, t);
-				return true;
-			}
-			push(kept, 0, src.line_no);
-		} else if (n >= 1 && n < number_cap) {
-			push(labelled, int32_t(n), src.line_no);
-		}
+	if (st.do_label > 0) {
+		if (st.do_label < number_cap)
+			push(labelled, int32_t(st.do_label), src.line_no);
 		return false;
 	}
-	// A bare DO: nothing but blanks up to the end, a "!" or a "{".
-	int j = t + 2;
-	while (is_blank(buf[j]))
-		j++;
-	if (buf[j] == 0 || buf[j] == '!' || buf[j] == '{')
-		push(kept, 0, src.line_no);
+	// The block loop that gets a label: one with no label of its own and
+	// no construct name, whose DO stands whole on its first line and is
+	// followed there by no TAB; a DO with no loop control only when a
+	// SPACE follows it, as "DO " has always been taken. When no loop more
+	// can be open, it stays as it is.
+	int k = st.after_keyword;
+	if (!has_label && !st.named && k >= 0 && src.p[k] != '\t' &&
+	    (st.form != DoForm::bare || (k < src.len && src.p[k] == ' ')) && !full()) {
+		write_do(src, st.after_keyword);
+		return true;
+	}
+	push(kept, 0, src.line_no);
 	return false;
-}
-
-Direct convert_direct(const Source &src, int i)
-{
-	// With no label and no construct name, a line that begins with E
-	// is only ever an END DO to act on, and one that begins with D but
-	// not DO is nothing.
-	const char *p = src.p;
-	if (same_letter(p[i], 'E')) {
-		int fe = end_at(p + i);
-		return fe && end_do(src, i, fe, false) ? Direct::written : Direct::unchanged;
-	}
-	if (!same_letter(p[i + 1], 'O'))
-		return Direct::unchanged;
-	if (p[i + 2] == ' ' && number_at(p + i + 3) == 0 && !full()) {
-		write_do(src, i);
-		return Direct::written;
-	}
-	return Direct::not_done;
 }
 
 } // namespace looplab

@@ -3,6 +3,7 @@
 // loops, which this file owns.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "line_rules.h"
@@ -29,21 +30,11 @@ int found_end(const Source &src, int i);
 // its negative), so nothing overflows.
 long next_is_num(const Source &src, int n);
 
-// The line entry for the statement line in src, whose text is followed by
-// a zero byte and whose first significant position is i. Returns true when
-// it has written the line; otherwise the caller copies it.
-bool convert_line(const Source &src, int i);
-
-// What convert_direct did with a line.
-enum class Direct : uint8_t { not_done, written, unchanged };
-
-// convert_line for the lines a file of loops is made of, the block DO
-// that gets a label and the END DO, taken straight from the input's bytes
-// without the copy into a line buffer. The text of src ends with a newline
-// and holds no zero byte, "{" or ":", and its first significant
-// character, at i, is D or E in either case. Returns not_done, having
-// changed nothing, when the line is a DO of another kind: convert_line is
-// then to look at it. unchanged means the line is to be copied as it is.
-Direct convert_direct(const Source &src, int i);
+// The line entry for the statement line in src, whose first significant
+// position is i; its statement's continuation lines are read from
+// src.after. Returns true when it has written the line; otherwise the
+// caller copies it. *taken is what it wrote of src.after besides: the
+// continuation lines of a rewritten END DO, turned into comment lines.
+bool convert_line(const Source &src, int i, std::size_t *taken);
 
 } // namespace looplab

@@ -60,19 +60,18 @@ constexpr std::array<Lead, 256> make_leads()
 constexpr std::array<Lead, 256> leads = make_leads();
 
 // Whether the n characters at p, whose first significant position i holds
-// D, E, S or F, may begin DO, END DO, SUBROUTINE or FUNCTION.
+// D, E, S or F, may begin DO, END DO, SUBROUTINE or FUNCTION: whether the
+// letter behind is the keyword's second, or a blank (blanks inside a
+// keyword mean nothing), or the line ends there.
 [[gnu::always_inline]] inline bool keyword_start(const char *p, int i, int n)
 {
-	if (i + 5 > n)
+	if (i + 1 >= n || is_blank(p[i + 1]))
 		return true;
 	switch (uppercase(p[i])) {
 	case 'D':
-		return same_letter(p[i + 1], 'O') &&
-		       (is_blank(p[i + 2]) || p[i + 2] == '!' || p[i + 2] == '{');
+		return same_letter(p[i + 1], 'O');
 	case 'E':
-		return same_letter(p[i + 1], 'N') && same_letter(p[i + 2], 'D') &&
-		       (same_letter(p[i + 3], 'D') ||
-		        (p[i + 3] == ' ' && same_letter(p[i + 4], 'D')));
+		return same_letter(p[i + 1], 'N');
 	default: // S, F
 		return same_letter(p[i + 1], 'U');
 	}
@@ -93,7 +92,8 @@ inline bool may_convert(Piece pc, int i, bool colon)
 	case other:
 		return false;
 	case digit:
-		return i <= 4;
+		// A label, or a 0 in column 6 that marks an initial line.
+		return i <= 4 || (i == 5 && p[5] == '0');
 	case letter:
 		return colon;
 	case keyword:
@@ -102,11 +102,19 @@ inline bool may_convert(Piece pc, int i, bool colon)
 	return colon || keyword_start(p, i, pc.raw);
 }
 
-// Pass 2 for a piece that goes through buf: one the conversion may
-// rewrite (its first significant position i known), or one cut short by a
-// zero byte (i < 0). brace and colon tell whether it holds those.
-[[gnu::always_inline]] inline void convert_in_buf(const Input &in, Piece pc, int i, bool brace,
-                                                  bool colon, long line)
+// The statement lines behind the piece pc that the conversion may read.
+inline void look_behind(Source &src, const Input &in, Piece pc)
+{
+	src.after = pc.text + pc.raw;
+	src.after_len = std::size_t(in.data + in.end - src.after);
+	src.complete = in.at_eof;
+}
+
+// Pass 2 for a piece cut short by a zero byte, which goes through buf.
+// brace and colon tell whether it holds those. Returns the bytes behind the
+// piece that the conversion has written.
+[[gnu::always_inline]] inline std::size_t convert_in_buf(const Input &in, Piece pc, bool brace,
+                                                         bool colon, long line)
 {
 	// A short piece well inside the bytes at hand is copied as one block.
 	constexpr std::size_t block = 64;
@@ -117,34 +125,32 @@ inline bool may_convert(Piece pc, int i, bool colon)
 		std::memcpy(buf.data(), pc.text, std::size_t(pc.len));
 	buf[pc.len] = 0;
 	len = int16_t(pc.len);
-	if (i < 0) {
-		if (is_comment_mark(buf[0])) {
-			if (buf[0] == '*')
-				buf[0] = 'C';
-			put(buf.data(), std::size_t(len));
-			return;
-		}
-		i = skip_blanks(buf.data(), len);
-		if (kept_as_is(buf.data(), len, i)) {
-			put(buf.data(), std::size_t(len));
-			return;
-		}
+	if (is_comment_mark(buf[0])) {
+		if (buf[0] == '*')
+			buf[0] = 'C';
+		put(buf.data(), std::size_t(len));
+		return 0;
+	}
+	int i = skip_blanks(buf.data(), len);
+	if (kept_as_is(buf.data(), len, i)) {
+		put(buf.data(), std::size_t(len));
+		return 0;
 	}
 	Source src{buf.data(), len, buf.data() + buf.size(), brace, colon, line};
-	if (convert_line(src, i))
-		return;
-	if (pc.len == pc.raw)
-		plain_copy(pc, brace);
-	else
+	look_behind(src, in, pc);
+	std::size_t taken;
+	if (!convert_line(src, i, &taken))
 		copy_to_brace(src, 0);
+	return taken;
 }
 
 // Pass 2 for one piece; stopped when it may hold a zero byte, "{" or ":",
 // first its first non-blank position when known, else -1. Comment lines,
-// and statement lines the conversion leaves alone, go out from the input's
-// bytes without a copy into buf.
-[[gnu::always_inline]] inline void convert_piece(const Input &in, const char *p, int raw, long line,
-                                                 bool stopped, int first)
+// and statement lines that hold no zero byte, are read where they stand
+// in the input's bytes. Returns the bytes behind the piece that the
+// conversion has written.
+[[gnu::always_inline]] inline std::size_t convert_piece(const Input &in, const char *p, int raw,
+                                                        long line, bool stopped, int first)
 {
 	Piece pc{p, raw, raw};
 	bool brace = false, colon = false;
@@ -155,43 +161,40 @@ inline bool may_convert(Piece pc, int i, bool colon)
 		brace = st.brace;
 		colon = st.colon;
 	}
-	// A line of the block scan that holds none of those ends with its
-	// newline; a DO or END DO there (never a comment: its first
-	// significant character is D or E) is rewritten from where it stands.
-	if (!stopped && first >= 0) {
-		char lead = char(p[first] | 0x20);
-		if (lead == 'd' || lead == 'e') {
-			Source src{p, raw, in.data + in.end, false, false, line};
-			Direct done = convert_direct(src, first);
-			if (done != Direct::not_done) {
-				if (done == Direct::unchanged)
-					put_span(p, std::size_t(raw));
-				return;
-			}
-		}
-	}
-	if (pc.len < pc.raw) {
-		convert_in_buf(in, pc, -1, brace, colon, line);
-		return;
-	}
+	if (pc.len < pc.raw)
+		return convert_in_buf(in, pc, brace, colon, line);
 	if (p[0] == 'C' || p[0] == 'c') {
 		put_span(p, std::size_t(raw));
-		return;
+		return 0;
 	}
 	if (p[0] == '*') {
 		put_char('C');
 		put_span(p + 1, std::size_t(raw - 1));
-		return;
+		return 0;
 	}
 	int i = first >= 0 ? first : skip_blanks(p, raw);
 	if (kept_as_is(p, raw, i)) {
 		put_span(p, std::size_t(raw));
-		return;
+		return 0;
 	}
-	if (may_convert(pc, i, colon))
-		convert_in_buf(in, pc, i, brace, colon, line);
-	else
-		plain_copy(pc, brace);
+	std::size_t taken = 0;
+	if (may_convert(pc, i, colon)) {
+		Source src{p, raw, in.data + in.end, brace, colon, line};
+		look_behind(src, in, pc);
+		if (convert_line(src, i, &taken))
+			return taken;
+	}
+	plain_copy(pc, brace);
+	return 0;
+}
+
+// The newlines among the n bytes at p.
+long newlines(const char *p, std::size_t n)
+{
+	long count = 0;
+	for (const char *q = p; (q = static_cast<const char *>(std::memchr(q, '\n', std::size_t(p + n - q)))); q++)
+		count++;
+	return count;
 }
 
 // The lines picked from one run of blocks.
@@ -209,20 +212,30 @@ void convert_blocks(Input &in, Target t)
 	sc.b = sc.line_start = in.pos;
 	sc.line = in.line;
 	std::size_t run = in.pos;
+	// Statements are judged over their continuation lines, so the scan
+	// leaves the last bytes at hand to the pieces, until the input ends.
+	std::size_t end = in.at_eof ? in.end : in.end > lookahead ? in.end - lookahead : 0;
 	while (sc.more && output_ok()) {
-		int n = pick_lines(t, data, in.end, sc, picks.data());
+		int n = pick_lines(t, data, end, sc, picks.data());
 		for (int k = 0; k < n && output_ok(); k++) {
 			const Pick &pk = picks[std::size_t(k)];
+			// The lines a rewrite has written already.
+			if (pk.from < run)
+				continue;
 			if (pk.from > run)
 				put_span(data + run, pk.from - run);
-			convert_piece(in, data + pk.from, pk.raw, pk.line, pk.stopped, pk.lead);
-			run = pk.from + std::size_t(pk.raw);
+			std::size_t taken =
+			    convert_piece(in, data + pk.from, pk.raw, pk.line, pk.stopped, pk.lead);
+			run = pk.from + std::size_t(pk.raw) + taken;
 		}
 	}
-	if (sc.line_start > run)
+	if (sc.line_start > run) {
 		put_span(data + run, sc.line_start - run);
-	in.pos = sc.line_start;
-	in.line = sc.line;
+		run = sc.line_start;
+	}
+	// A rewrite may have written lines beyond those scanned.
+	in.line = sc.line + (run > sc.line_start ? newlines(data + sc.line_start, run - sc.line_start) : 0);
+	in.pos = run;
 }
 
 } // namespace
@@ -243,7 +256,11 @@ Result run_passes(Input &in, Reading how)
 		more = take_pieces(
 		    in, block_room,
 		    [&](const char *p, int raw, long line) {
-			    convert_piece(in, p, raw, line, true, -1);
+			    std::size_t taken = convert_piece(in, p, raw, line, true, -1);
+			    if (taken > 0) {
+				    in.line += newlines(p + raw, taken);
+				    in.pos += taken;
+			    }
 			    return output_ok();
 		    },
 		    flush_span);

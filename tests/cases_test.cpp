@@ -242,14 +242,88 @@ TEST(Loops, Conversion)
 	     "      DO 1 I=1,2\r\n    1 CONTINUE\r\n"},
 	    {"DO WHILE", "      DO WHILE (K .GT. 0)\n      END DO\n",
 	     "      DO 1 WHILE (K .GT. 0)\n    1 CONTINUE\n"},
-	    {"tail of END DO", "      DO I=1,2\n      ENDDOX = 1\n",
-	     "      DO 1 I=1,2\n    1 CONTINUEX = 1\n"},
+	    {"END DO with a TAB", "      DO I=1,2\n      END\tDO\n",
+	     "      DO 1 I=1,2\n    1 CONTINUE\n"},
+	    {"END DO with two blanks", "      DO I=1,2\n      END  DO\n",
+	     "      DO 1 I=1,2\n    1 CONTINUE\n"},
 	    {"zeros are no label", "      DO 00 I=1,N\n      END DO\n",
 	     "      DO 1 00 I=1,N\n    1 CONTINUE\n"},
 	    {"no newline at the end", "      DO I=1,2\n      END DO",
 	     "      DO 1 I=1,2\n    1 CONTINUE"},
 	    {"brace in a constant on a DO", "      DO I = 1, N ! '{'\n      END DO\n",
 	     "      DO 1 I = 1, N ! '\n    1 CONTINUE\n"},
+	});
+}
+
+TEST(Loops, OnlyRealDoStatements)
+{
+	const std::string open = "      DO I=1,N\n", head = "      DO 1 I=1,N\n";
+	const std::string end = "      END DO\n", tail = "    1 CONTINUE\n";
+	auto inside = [&](const std::string &line) { return open + line + end; };
+	auto kept = [&](const std::string &line) { return head + line + tail; };
+	check({
+	    {"assignment to DO", inside("      DO = HK*THETA\n"), kept("      DO = HK*THETA\n")},
+	    {"assignment to DOI", inside("      DO I = 1.5\n"), kept("      DO I = 1.5\n")},
+	    {"assignment to DO10I", inside("      DO 10 I = 1.5\n"), kept("      DO 10 I = 1.5\n")},
+	    {"comma inside parentheses", inside("      DO 10 I = F(1,2)\n"),
+	     kept("      DO 10 I = F(1,2)\n")},
+	    {"comma inside a constant", inside("      DO I = 'A,B'\n"), kept("      DO I = 'A,B'\n")},
+	    {"assignment to an array DOWHILE", inside("      DOWHILE(I) = 2\n"),
+	     kept("      DOWHILE(I) = 2\n")},
+	    {"DOUBLE PRECISION", inside("      DOUBLE PRECISION X(2), Y\n"),
+	     kept("      DOUBLE PRECISION X(2), Y\n")},
+	    {"assignment to ENDDO", inside("      ENDDO = 1\n"), kept("      ENDDO = 1\n")},
+	    {"FUNCTIONAL = 1 goes on counting",
+	     "      DO I=1,N\n      END DO\n      FUNCTIONAL = 1\n      DO I=1,N\n      END DO\n",
+	     "      DO 1 I=1,N\n    1 CONTINUE\n      FUNCTIONAL = 1\n      DO 2 I=1,N\n"
+	     "    2 CONTINUE\n"},
+	    {"SUBROUTINES(1) = 0 goes on counting",
+	     "      DO I=1,N\n      END DO\n      SUBROUTINES(1) = 0\n      DO I=1,N\n      END DO\n",
+	     "      DO 1 I=1,N\n    1 CONTINUE\n      SUBROUTINES(1) = 0\n      DO 2 I=1,N\n"
+	     "    2 CONTINUE\n"},
+	    {"a routine with blanks in its keyword",
+	     "      DO I=1,N\n      END DO\n      SUB ROUTINE S(A, B)\n      DO I=1,N\n      END DO\n",
+	     "      DO 1 I=1,N\n    1 CONTINUE\n      SUB ROUTINE S(A, B)\n      DO 1 I=1,N\n"
+	     "    1 CONTINUE\n"},
+	    {"loop control on a continuation line", "      DO I = 1\n     &, 3\n" + end,
+	     "      DO 1 I = 1\n     &, 3\n" + tail},
+	    {"a comment line among the continuation lines",
+	     "      DO I = 1\nC note\n\n     &, 3\n" + end, "      DO 1 I = 1\nC note\n\n     &, 3\n" + tail},
+	    {"a classic loop whose label is on the next line",
+	     "      DO \n     &5 I=1,3\n    5 CONTINUE\n", "      DO \n     &5 I=1,3\n    5 CONTINUE\n"},
+	    {"a block loop whose variable is on the next line", "      DO \n     5 I=1,3\n" + end,
+	     "      DO 1 \n     5 I=1,3\n" + tail},
+	    // Pass 1 takes the digit of a TAB-format continuation line for a
+	    // label, which costs nothing but a number.
+	    {"TAB-format continuation", "\tDO I = 1\n\t1, 3\n\tEND DO\n",
+	     "\tDO 2 I = 1\n\t1, 3\n    2 CONTINUE\n"},
+	});
+}
+
+TEST(Loops, EverySpellingOfALoop)
+{
+	const std::string end = "      END DO\n", tail = "    1 CONTINUE\n";
+	check({
+	    {"no blank", "      DOI=1,N\n" + end, "      DO 1 I=1,N\n" + tail},
+	    {"lower case", "      doi=1,n\n" + end, "      do 1 i=1,n\n" + tail},
+	    {"a comma", "      DO, I=1,3\n" + end, "      DO 1 , I=1,3\n" + tail},
+	    {"WHILE with no blank", "      DOWHILE(X.GT.0)\n" + end, "      DO 1 WHILE(X.GT.0)\n" + tail},
+	    {"blanks inside DO", "      D O I = 1, N\n" + end, "      D O 1 I = 1, N\n" + tail},
+	    {"a labelled loop with no blank", "      DO10I=1,N\n   10 CONTINUE\n",
+	     "      DO10I=1,N\n   10 CONTINUE\n"},
+	    {"END and DO on two lines", "      DO I=1,N\n      END\n     &DO\n",
+	     "      DO 1 I=1,N\n" + tail + "C    &DO\n"},
+	    {"END DO over three lines, a comment among them",
+	     "      DO I=1,N\n      E\n* c\n     &ND\n     & DO\n      X = 1\n",
+	     "      DO 1 I=1,N\n" + tail + "C c\nC    &ND\nC    & DO\n      X = 1\n"},
+	    {"END DO on TAB-format lines", "\tDO I=1,N\n\tEND\n\t1DO\n",
+	     "\tDO 2 I=1,N\n    2 CONTINUE\nC\t1DO\n"},
+	    {"a label with blanks inside", "      DO 10 I=1,N\n      DO J=1,N\n      END DO\n  1 0 CONTINUE\n",
+	     "      DO 10 I=1,N\n      DO 1 J=1,N\n    1 CONTINUE\n  1 0 CONTINUE\n"},
+	    {"a label with blanks inside is taken", "  0 2 X = 1\n      DO I=1,N\n" + end,
+	     "  0 2 X = 1\n      DO 1 I=1,N\n" + tail},
+	    {"a label with blanks inside is taken, 10", "  1 0 X = 1\n    1 Y = 2\n      DO I=1,N\n" + end,
+	     "  1 0 X = 1\n    1 Y = 2\n      DO 2 I=1,N\n    2 CONTINUE\n"},
 	});
 }
 
@@ -264,10 +338,10 @@ TEST(Loops, LeftAlone)
 	     "      DO 000000000000000000000010 I = 1, N\n   10 CONTINUE\n",
 	     "      DO 000000000000000000000010 I = 1, N\n   10 CONTINUE\n"},
 	    {"DOUBLE", "      DOUBLE PRECISION X\n", "      DOUBLE PRECISION X\n"},
-	    {"END  DO", "      END  DO\n", "      END  DO\n"},
 	    {"END IF", "      END IF\n", "      END IF\n"},
 	    {"END", "      END\n", "      END\n"},
-	    {"END DO with a TAB", "      END\tDO\n", "      END\tDO\n"},
+	    {"an assignment to ENDDOX", "      DO I=1,2\n      ENDDOX = 1\n      END DO\n",
+	     "      DO 1 I=1,2\n      ENDDOX = 1\n    1 CONTINUE\n"},
 	    {"labelled lines", "   10 DO I = 1, N\n  100 END DO\n",
 	     "   10 DO I = 1, N\n  100 END DO\n"},
 	    {"labelled END DO with nothing open", "   20 END DO\n", "   20 END DO\n"},
@@ -287,8 +361,8 @@ TEST(Loops, Routines)
 	     one + "      FUNCTION F(X)\n" + one},
 	    {"lower case", loop + "      subroutine s\n" + loop,
 	     one + "      subroutine s\n" + one},
-	    {"SUBROUTINES is taken for a routine", loop + "      SUBROUTINES = 3\n" + loop,
-	     one + "      SUBROUTINES = 3\n" + one},
+	    {"SUBROUTINES = 3 is an assignment", loop + "      SUBROUTINES = 3\n" + loop,
+	     one + "      SUBROUTINES = 3\n" + two},
 	    {"typed FUNCTION goes on counting", loop + "      INTEGER FUNCTION F(X)\n" + loop,
 	     one + "      INTEGER FUNCTION F(X)\n" + two},
 	    {"open loop carried into the next routine",
@@ -326,8 +400,8 @@ TEST(Loops, EveryLoopMatched)
 	     "      outer : DO I=1,N\n      DO 1 J=1,N\n    1 CONTINUE\n      END DO outer\n"},
 	    {"a construct named DO", "      do : do i=1,n\n      END DO\n",
 	     "      do : do i=1,n\n      END DO\n"},
-	    {"END DO comes before a name", "      DO I=1,N\n      enddo : x\n",
-	     "      DO 1 I=1,N\n    1 CONTINUE : x\n"},
+	    {"END DO with more than a name is none", "      DO I=1,N\n      enddo : x\n",
+	     "      DO 1 I=1,N\n      enddo : x\n", "Unclosed DO at line 1\n"},
 	    {"labelled loop ended by END DO",
 	     "      DO 10 I=1,N\n      DO J=1,N\n      END DO\n   10 END DO\n",
 	     "      DO 10 I=1,N\n      DO 1 J=1,N\n    1 CONTINUE\n   10 END DO\n"},
@@ -386,7 +460,9 @@ TEST(Loops, ColumnSix)
 	    {"TAB", open + "\tEND DO\n", head + "    1 CONTINUE\n"},
 	    {"two TABs", open + "\t\tEND DO\n", head + "    1 CONTINUE\n"},
 	    {"keyword in the label field", open + "  END DO\n", head + "    1 CONTINUE\n"},
-	    {"keyword in column 6", open + "     ENDDO\n", head + "    1 CONTINUE\n"},
+	    {"keyword in column 6 is a continuation", open + "     ENDDO\n      END DO\n",
+	     head + "     ENDDO\n    1 CONTINUE\n"},
+	    {"0 in column 6 marks an initial line", open + "     0END DO\n", head + "    1 CONTINUE\n"},
 	    {"keyword in column 7", open + "      ENDDO\n", head + "    1 CONTINUE\n"},
 	    {"TAB in column 6", open + "     \tEND DO\n", head + "    1\tCONTINUE\n"},
 	});

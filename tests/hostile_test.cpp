@@ -200,11 +200,12 @@ TEST(Hostile, StopCharactersAtTheEdgeOfALine)
 	EXPECT_TRUE(expect_same_every_way(in).out == plain_reference(in));
 
 	// A construct name whose ":" stands at either side of the 64th byte:
-	// the named loop is kept and closed by the second END DO, so nothing
-	// is unmatched.
-	for (int length = 55; length <= 70; length++) {
+	// the named loop, whose loop control is on a continuation line so that
+	// the statement ends by column 72, is kept and closed by the second
+	// END DO, so nothing is unmatched.
+	for (int length = 55; length <= 68; length++) {
 		std::string name = "      OUTER" + std::string(std::size_t(length - 11), 'A');
-		Converted r = expect_same_every_way(name + ": DO I = 1, N\n      DO J = 1, N\n"
+		Converted r = expect_same_every_way(name + ": DO\n     & I = 1, N\n      DO J = 1, N\n"
 		                                           "      END DO\n      END DO\n");
 		EXPECT_EQ(r.said, "") << "name of " << length << " characters";
 	}

@@ -82,8 +82,8 @@ TEST(LabelField, Values)
 	    {"10000 X\n", 10000}, {"99999X\n", 99999}, {"00100 X\n", 100},
 	    {"  -5  X\n", -5},    {" +12  X\n", 12},   {"12\n", 12},
 	    {"     12345\n", 0},  {"C   1\n", 0},      {"\t 7\n", 7},
-	    {"1 2  X\n", 1},      {"   \v9\n", 0},     {"", 0},
-	    {"+-1\n", 0},
+	    {"1 2  X\n", 12},      {"   \v9\n", 0},     {"", 0},
+	    {"+-1\n", 0},       {"  1 0X\n", 10},  {"1\t2  X\n", 1},
 	};
 	for (const auto &c : cases)
 		EXPECT_EQ(label_value(c.field, int(std::strlen(c.field))), c.value) << c.field;
