@@ -28,6 +28,22 @@ void note(Input &in, const char *p, std::size_t n)
 		sum += b;
 		mix ^= b;
 	}
+	// Whole words, four at a time.
+	uint64_t s4[4] = {0, 0, 0, 0}, m4[4] = {0, 0, 0, 0};
+	for (; k + 32 <= n; k += 32)
+		for (int l = 0; l < 4; l++) {
+			uint64_t w;
+			std::memcpy(&w, p + k + 8 * l, 8);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+			w = __builtin_bswap64(w);
+#endif
+			s4[l] += w;
+			m4[l] ^= w;
+		}
+	for (int l = 0; l < 4; l++) {
+		sum += s4[l];
+		mix ^= m4[l];
+	}
 	for (; k + 8 <= n; k += 8) {
 		uint64_t w;
 		std::memcpy(&w, p + k, 8);

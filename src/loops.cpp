@@ -320,6 +320,145 @@ long number_at(const char *p)
 	return minus ? -v : v;
 }
 
+// What a quick look at a common line decides: nothing (it is to be
+// judged whole), the line unchanged, or the rewrite of a plain DO or END
+// DO. It decides only where judging the statement would come to the same.
+enum class Quick : uint8_t { judge, unchanged, block_do, end_do };
+
+bool is_upper_letter(char c) { return c >= 'A' && c <= 'Z'; }
+
+// Whether c, behind a statement's first letter, makes it something other
+// than a keyword that starts with another letter.
+bool part_of_statement(char c)
+{
+	return is_upper_letter(uppercase(c)) || is_digit(c) || c == '=' || c == '(';
+}
+
+// Whether the line behind src, at hand, is an initial line: six blanks and
+// a statement, or a label and a blank column 6. Then src's statement has
+// no continuation line.
+bool next_is_initial(const Source &src)
+{
+	if (src.len == 0 || src.p[src.len - 1] != '\n' || src.after_len < 7)
+		return false;
+	const char *q = src.after;
+	if (std::memcmp(q, "      ", 6) == 0)
+		return !is_blank(q[6]) && q[6] != '!' && q[6] != 0;
+	bool digit = false;
+	for (int k = 0; k < 5; k++) {
+		if (is_digit(q[k]))
+			digit = true;
+		else if (q[k] != ' ')
+			return false;
+	}
+	return digit && q[5] == ' ';
+}
+
+Quick quick_look(const Source &src, int *at, long *stmt_label)
+{
+	const char *p = src.p;
+	int n = src.len;
+	*stmt_label = 0;
+	if (n < 8 || p[5] != ' ')
+		return Quick::judge;
+	// Columns 1 to 5: blanks, or a label.
+	for (int k = 0; k < 5; k++) {
+		if (is_digit(p[k]))
+			*stmt_label = *stmt_label * 10 + (p[k] - '0');
+		else if (p[k] != ' ')
+			return Quick::judge;
+	}
+	// The characters before the line end, which must lie by column 72.
+	int text = n;
+	while (text > 0 && (p[text - 1] == '\n' || p[text - 1] == '\r'))
+		text--;
+	auto next_sig = [&](int j) {
+		while (j < text && p[j] == ' ')
+			j++;
+		return j;
+	};
+	int s = next_sig(6);
+	if (s >= text || !is_upper_letter(uppercase(p[s])))
+		return Quick::judge;
+	char a = uppercase(p[s]);
+	int j = next_sig(s + 1);
+	char b = j < text ? uppercase(p[j]) : 0;
+	// A rewrite is decided here only for an unlabelled line with no remark
+	// or construct name.
+	bool plain = *stmt_label == 0 && !src.brace && !src.colon && text <= last_column;
+	switch (a) {
+	case 'S':
+	case 'F':
+		return b != 'U' && part_of_statement(b) ? Quick::unchanged : Quick::judge;
+	case 'E': {
+		if (b != 'N')
+			return part_of_statement(b) ? Quick::unchanged : Quick::judge;
+		int k = next_sig(j + 1);
+		if (k >= text || uppercase(p[k]) != 'D')
+			return k < text && part_of_statement(p[k]) ? Quick::unchanged : Quick::judge;
+		int d = next_sig(k + 1);
+		if (d >= text || uppercase(p[d]) != 'D')
+			return d < text && part_of_statement(p[d]) ? Quick::unchanged : Quick::judge;
+		// END DO or ENDDO, and nothing but blanks behind.
+		if (!plain || d + 1 >= text || uppercase(p[d + 1]) != 'O' || next_sig(d + 2) != text ||
+		    !next_is_initial(src))
+			return Quick::judge;
+		*at = d + 2;
+		return Quick::end_do;
+	}
+	case 'D':
+		break;
+	default:
+		// No keyword begins so, unless it is a construct name.
+		return src.colon ? Quick::judge : Quick::unchanged;
+	}
+	if (b != 'O')
+		return part_of_statement(b) ? Quick::unchanged : Quick::judge;
+	// DO, a SPACE, a variable, "=" and "," outside parentheses, with no
+	// constant, comment or statement separator that judging would read.
+	if (!plain || j != s + 1 || p[s + 2] != ' ')
+		return Quick::judge;
+	int k = next_sig(s + 3);
+	if (k >= text || !is_upper_letter(uppercase(p[k])))
+		return Quick::judge;
+	int depth = 0;
+	bool eq = false;
+	for (; k < text; k++) {
+		char c = p[k];
+		switch (c) {
+		case '(':
+			depth++;
+			break;
+		case ')':
+			depth--;
+			break;
+		case '=':
+			if (depth == 0)
+				eq = true;
+			break;
+		case ',':
+			if (depth == 0 && eq) {
+				if (!next_is_initial(src))
+					return Quick::judge;
+				*at = s + 2;
+				return Quick::block_do;
+			}
+			break;
+		case '\'':
+		case '"':
+		case '!':
+		case ';':
+		case '\t':
+		case 'H':
+		case 'h':
+			return Quick::judge;
+		default:
+			break;
+		}
+	}
+	return Quick::judge;
+}
+
 } // namespace
 
 void start_loops()
@@ -350,6 +489,25 @@ void end_loops()
 bool convert_line(const Source &src, int i, std::size_t *taken)
 {
 	*taken = 0;
+	int at;
+	long stmt_label;
+	switch (quick_look(src, &at, &stmt_label)) {
+	case Quick::unchanged:
+		// A labelled statement ends the labelled loops that name it.
+		if (stmt_label > 0 && uncounted == 0)
+			while (index >= 0 && kinds[index] == labelled && numbers[index] == stmt_label)
+				index--;
+		return false;
+	case Quick::block_do:
+		if (full())
+			break;
+		write_do(src, at);
+		return true;
+	case Quick::end_do:
+		return end_do(src, skip_blanks(src.p, src.len), at, false);
+	case Quick::judge:
+		break;
+	}
 	Field f = field_of(src.p, src.len);
 	if (f.kind != LineKind::initial)
 		return false;
