@@ -63,20 +63,9 @@ struct Bytes {
 	}
 };
 
-#include "block_scan_generic.h"
-
 } // namespace
 
-int scan_lines(const char *data, std::size_t end, LineScan &sc, Pick *picks)
-{
-	return pick_lines(data, end, sc, picks);
-}
-
-int scan_fields(const char *data, std::size_t end, FieldScan &fs, uint16_t *fields,
-                std::size_t *run)
-{
-	return find_label_fields(data, end, fs, fields, run);
-}
+#include "block_scan_generic.h"
 
 } // namespace avx2
 } // namespace looplab

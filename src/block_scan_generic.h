@@ -6,7 +6,10 @@
 //   x.in(lo, n)             bytes from lo to lo + n
 //   x.bits()                one bit per byte that is set, byte 0 lowest
 // Everything here is compiled for that target alone, so this file includes
-// nothing; its includers bring block_scan.h and line_rules.h first.
+// nothing; its includers bring block_scan.h and line_rules.h first. The
+// entry points at its end are what block_scan.cpp calls for the target.
+
+namespace {
 
 // What the scans need to know of the 64 bytes of a block, one bit per byte.
 struct Block {
@@ -235,3 +238,20 @@ inline int constant_mark_from(const char *p, int from, int to)
 			return j;
 	return to;
 }
+
+} // namespace
+
+int scan_lines(const char *data, std::size_t end, LineScan &sc, Pick *picks)
+{
+	return pick_lines(data, end, sc, picks);
+}
+
+int scan_fields(const char *data, std::size_t end, FieldScan &fs, uint16_t *fields,
+                std::size_t *run)
+{
+	return find_label_fields(data, end, fs, fields, run);
+}
+
+Stops stops_in(const char *p, int raw) { return short_stops(p, raw); }
+
+int constant_mark(const char *p, int from, int to) { return constant_mark_from(p, from, to); }

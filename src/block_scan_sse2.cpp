@@ -67,24 +67,9 @@ struct Bytes {
 	}
 };
 
-#include "block_scan_generic.h"
-
 } // namespace
 
-int scan_lines(const char *data, std::size_t end, LineScan &sc, Pick *picks)
-{
-	return pick_lines(data, end, sc, picks);
-}
-
-int scan_fields(const char *data, std::size_t end, FieldScan &fs, uint16_t *fields,
-                std::size_t *run)
-{
-	return find_label_fields(data, end, fs, fields, run);
-}
-
-Stops stops_in(const char *p, int raw) { return short_stops(p, raw); }
-
-int constant_mark(const char *p, int from, int to) { return constant_mark_from(p, from, to); }
+#include "block_scan_generic.h"
 
 } // namespace sse2
 } // namespace looplab
