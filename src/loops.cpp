@@ -320,6 +320,24 @@ long number_at(const char *p)
 	return minus ? -v : v;
 }
 
+// What a character of a DO statement's loop control tells the direct
+// path: nothing, "=", ",", a parenthesis, the end of the line, or one
+// that only judging the statement can read rightly.
+enum Sort : uint8_t { plain, equals, comma, paren, line_end, hard };
+
+constexpr std::array<Sort, 256> make_sorts()
+{
+	std::array<Sort, 256> t{};
+	t['='] = equals;
+	t[','] = comma;
+	t['('] = t[')'] = paren;
+	t['\n'] = t['\r'] = line_end;
+	for (char c : {'\'', '"', '!', ';', '\t', 'H', 'h', '{', ':', '\0'})
+		t[static_cast<unsigned char>(c)] = hard;
+	return t;
+}
+constexpr std::array<Sort, 256> sorts = make_sorts();
+
 // What a quick look at a common line decides: nothing (it is to be
 // judged whole), the line unchanged, or the rewrite of a plain DO or END
 // DO. It decides only where judging the statement would come to the same.
@@ -334,24 +352,44 @@ bool part_of_statement(char c)
 	return is_upper_letter(uppercase(c)) || is_digit(c) || c == '=' || c == '(';
 }
 
-// Whether the line behind src, at hand, is an initial line: six blanks and
-// a statement, or a label and a blank column 6. Then src's statement has
-// no continuation line.
-bool next_is_initial(const Source &src)
+// Whether the 8 characters at p begin with six SPACEs.
+[[gnu::always_inline]] inline bool six_spaces(const char *p)
 {
-	if (src.len == 0 || src.p[src.len - 1] != '\n' || src.after_len < 7)
+	uint64_t w;
+	std::memcpy(&w, p, 8);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+	return (w & 0xffffffffffffULL) == 0x202020202020ULL;
+#else
+	return std::memcmp(p, "      ", 6) == 0;
+#endif
+}
+
+// Whether the line behind src, at hand, is an initial line, comment lines
+// passed over: then src's statement has no continuation line.
+[[gnu::always_inline]] inline bool next_is_initial(const Source &src)
+{
+	if (src.len == 0 || src.p[src.len - 1] != '\n')
 		return false;
-	const char *q = src.after;
-	if (std::memcmp(q, "      ", 6) == 0)
-		return !is_blank(q[6]) && q[6] != '!' && q[6] != 0;
-	bool digit = false;
-	for (int k = 0; k < 5; k++) {
-		if (is_digit(q[k]))
-			digit = true;
-		else if (q[k] != ' ')
+	const char *q = src.after, *end = src.after + src.after_len;
+	for (int lines = 0; lines < 8 && q < end; lines++) {
+		// Six blanks and a statement: the common case.
+		if (end - q > 8 && six_spaces(q)) {
+			const char *k = q + 6;
+			while (k < end && *k == ' ')
+				k++;
+			if (k < end && !is_blank(*k) && *k != '!' && *k != 0)
+				return true;
+		}
+		const char *nl = static_cast<const char *>(std::memchr(q, '\n', std::size_t(end - q)));
+		if (!nl)
 			return false;
+		int n = int(nl - q) + 1;
+		Field f = field_of(q, n > max_piece ? max_piece : n);
+		if (f.kind != LineKind::comment)
+			return f.kind == LineKind::initial;
+		q = nl + 1;
 	}
-	return digit && q[5] == ' ';
+	return false;
 }
 
 Quick quick_look(const Source &src, int *at, long *stmt_label)
@@ -394,8 +432,10 @@ Quick quick_look(const Source &src, int *at, long *stmt_label)
 		if (b != 'N')
 			return part_of_statement(b) ? Quick::unchanged : Quick::judge;
 		int k = next_sig(j + 1);
-		if (k >= text || uppercase(p[k]) != 'D')
-			return k < text && part_of_statement(p[k]) ? Quick::unchanged : Quick::judge;
+		if (k >= text)
+			return next_is_initial(src) ? Quick::unchanged : Quick::judge; // END
+		if (uppercase(p[k]) != 'D')
+			return part_of_statement(p[k]) ? Quick::unchanged : Quick::judge;
 		int d = next_sig(k + 1);
 		if (d >= text || uppercase(p[d]) != 'D')
 			return d < text && part_of_statement(p[d]) ? Quick::unchanged : Quick::judge;
@@ -414,6 +454,17 @@ Quick quick_look(const Source &src, int *at, long *stmt_label)
 	}
 	if (b != 'O')
 		return part_of_statement(b) ? Quick::unchanged : Quick::judge;
+	// DO and a word that is no WHILE or CONCURRENT, on a line of one
+	// statement with no "=": a declaration such as DOUBLE PRECISION.
+	int w = next_sig(j + 1);
+	if (w < text && is_upper_letter(uppercase(p[w])) && !same_letter(p[w], 'W') &&
+	    !same_letter(p[w], 'C') && text <= last_column) {
+		bool other = true;
+		for (int q = w; q < text && other; q++)
+			other = p[q] != '=' && sorts[static_cast<unsigned char>(p[q])] != hard;
+		if (other && next_is_initial(src))
+			return Quick::unchanged;
+	}
 	// DO, a SPACE, a variable, "=" and "," outside parentheses, with no
 	// constant, comment or statement separator that judging would read.
 	if (!plain || j != s + 1 || p[s + 2] != ' ')
@@ -459,7 +510,118 @@ Quick quick_look(const Source &src, int *at, long *stmt_label)
 	return Quick::judge;
 }
 
+// The column behind the n characters at p, whose only TABs stand before
+// their first significant character, at i.
+int columns_of(const char *p, int n, int i)
+{
+	const void *tab = std::memchr(p, '\t', std::size_t(i));
+	return tab ? n + 6 - int(static_cast<const char *>(tab) - p) - 1 : n;
+}
+
 } // namespace
+
+Direct convert_direct(const Source &src, int i)
+{
+	const char *p = src.p;
+	int n = src.len;
+	// The line ends with its newline; its text, before CR LF or LF.
+	int text = n - 1;
+	if (text > 0 && p[text - 1] == '\r')
+		text--;
+	// Columns 1 to 6 blank, or a TAB before the statement.
+	if (!six_spaces(p)) {
+		if (!std::memchr(p, '\t', std::size_t(i)))
+			return Direct::not_done;
+		if (columns_of(p, text, i) > last_column)
+			return Direct::not_done;
+	} else if (text > last_column) {
+		return Direct::not_done;
+	}
+	if (same_letter(p[i], 'E')) {
+		int fe = end_at(p + i);
+		if (fe == 0)
+			return Direct::not_done;
+		int t = i + fe;
+		while (t < text && p[t] == ' ')
+			t++;
+		if (t != text || !next_is_initial(src))
+			return Direct::not_done;
+		return end_do(src, i, i + fe, false) ? Direct::written : Direct::unchanged;
+	}
+	// DO, a SPACE, maybe a label, a variable, then "=" and "," with no
+	// parenthesis between them, and nothing that only judging reads
+	// rightly; or DO WHILE and a condition in parentheses.
+	if (!same_letter(p[i + 1], 'O') || p[i + 2] != ' ')
+		return Direct::not_done;
+	int k = i + 3;
+	while (p[k] == ' ')
+		k++;
+	long do_label = 0;
+	if (is_digit(p[k])) {
+		for (; is_digit(p[k]) && do_label < number_cap; k++)
+			do_label = do_label * 10 + (p[k] - '0');
+		if (do_label == 0 || do_label >= number_cap || p[k] != ' ')
+			return Direct::not_done;
+		while (p[k] == ' ')
+			k++;
+		if (p[k] == ',')
+			k++;
+		while (p[k] == ' ')
+			k++;
+	}
+	if (!is_upper_letter(uppercase(p[k])))
+		return Direct::not_done;
+	if (do_label == 0 && same_letter(p[k], 'W') && same_letter(p[k + 1], 'H') &&
+	    same_letter(p[k + 2], 'I') && same_letter(p[k + 3], 'L') && same_letter(p[k + 4], 'E')) {
+		int c = k + 5;
+		while (p[c] == ' ')
+			c++;
+		if (p[c] != '(')
+			return Direct::not_done;
+		int depth = 0;
+		for (; c < text; c++) {
+			Sort sort = sorts[static_cast<unsigned char>(p[c])];
+			if (sort == hard || sort == equals)
+				return Direct::not_done;
+			if (p[c] == '(')
+				depth++;
+			else if (p[c] == ')' && --depth == 0)
+				break;
+		}
+		for (c++; c < text; c++)
+			if (p[c] != ' ')
+				return Direct::not_done;
+		if (depth != 0 || full() || !next_is_initial(src))
+			return Direct::not_done;
+		write_do(src, i + 2);
+		return Direct::written;
+	}
+	bool eq = false;
+	for (;; k++) {
+		switch (sorts[static_cast<unsigned char>(p[k])]) {
+		case plain:
+			continue;
+		case equals:
+			eq = true;
+			continue;
+		case comma:
+			// "=" and "," outside constants and parentheses: a loop,
+			// whatever follows.
+			if (!eq)
+				return Direct::not_done;
+			if (full() || !next_is_initial(src))
+				return Direct::not_done;
+			if (do_label > 0) {
+				push(labelled, int32_t(do_label), src.line_no);
+				return Direct::unchanged;
+			}
+			write_do(src, i + 2);
+			return Direct::written;
+		default:
+			return Direct::not_done;
+		}
+	}
+}
 
 void start_loops()
 {

@@ -37,4 +37,16 @@ long next_is_num(const Source &src, int n);
 // continuation lines of a rewritten END DO, turned into comment lines.
 bool convert_line(const Source &src, int i, std::size_t *taken);
 
+// What convert_direct did with a line.
+enum class Direct : uint8_t { not_done, written, unchanged };
+
+// convert_line for the lines a file of loops is made of, a plain DO that
+// gets a label and a plain END DO, taken straight from the input's bytes.
+// The text of src ends with a newline and holds no zero byte, "{" or ":",
+// and its first significant character, at i, is D or E in either case.
+// Returns not_done, having changed nothing, when the line is another one:
+// convert_line is then to look at it. unchanged means the line is to be
+// copied as it is.
+Direct convert_direct(const Source &src, int i);
+
 } // namespace looplab

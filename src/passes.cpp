@@ -153,6 +153,22 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
                                                         long line, bool stopped, int first)
 {
 	Piece pc{p, raw, raw};
+	// A line of the block scan that holds no zero byte, "{" or ":" ends
+	// with its newline; a plain DO or END DO there (never a comment: its
+	// first significant character is D or E) is rewritten at once.
+	if (!stopped && first >= 0) {
+		char lead = char(p[first] | 0x20);
+		if (lead == 'd' || lead == 'e') {
+			Source src{p, raw, in.data + in.end, false, false, line};
+			look_behind(src, in, pc);
+			Direct done = convert_direct(src, first);
+			if (done != Direct::not_done) {
+				if (done == Direct::unchanged)
+					put_span(p, std::size_t(raw));
+				return 0;
+			}
+		}
+	}
 	bool brace = false, colon = false;
 	if (stopped) {
 		Stops st = stops_of(p, raw, p + 64 <= in.data + in.end);
@@ -205,7 +221,7 @@ std::array<Pick, max_picks> picks;
 // not wholly done. The lines picked from each run of blocks go to
 // convert_piece; the others go out with their neighbours as one run of
 // input.
-void convert_blocks(Input &in, Target t)
+[[gnu::flatten]] void convert_blocks(Input &in, Target t)
 {
 	const char *data = in.data;
 	LineScan sc;
