@@ -28,22 +28,24 @@ void note(Input &in, const char *p, std::size_t n)
 		sum += b;
 		mix ^= b;
 	}
-	// Whole words, four at a time.
-	uint64_t s4[4] = {0, 0, 0, 0}, m4[4] = {0, 0, 0, 0};
-	for (; k + 32 <= n; k += 32)
-		for (int l = 0; l < 4; l++) {
-			uint64_t w;
-			std::memcpy(&w, p + k + 8 * l, 8);
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-			w = __builtin_bswap64(w);
-#endif
-			s4[l] += w;
-			m4[l] ^= w;
-		}
-	for (int l = 0; l < 4; l++) {
-		sum += s4[l];
-		mix ^= m4[l];
+	// Whole words, four at a time, two to a vector where the compiler has
+	// vectors of two words.
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+	typedef uint64_t pair __attribute__((vector_size(16)));
+	pair s0 = {0, 0}, s1 = {0, 0}, m0 = {0, 0}, m1 = {0, 0};
+	for (; k + 32 <= n; k += 32) {
+		pair a, b;
+		std::memcpy(&a, p + k, 16);
+		std::memcpy(&b, p + k + 16, 16);
+		s0 += a;
+		s1 += b;
+		m0 ^= a;
+		m1 ^= b;
 	}
+	pair s2 = s0 + s1, m2 = m0 ^ m1;
+	sum += s2[0] + s2[1];
+	mix ^= m2[0] ^ m2[1];
+#endif
 	for (; k + 8 <= n; k += 8) {
 		uint64_t w;
 		std::memcpy(&w, p + k, 8);

@@ -339,9 +339,10 @@ constexpr std::array<Sort, 256> make_sorts()
 constexpr std::array<Sort, 256> sorts = make_sorts();
 
 // What a quick look at a common line decides: nothing (it is to be
-// judged whole), the line unchanged, or the rewrite of a plain DO or END
-// DO. It decides only where judging the statement would come to the same.
-enum class Quick : uint8_t { judge, unchanged, block_do, end_do };
+// judged whole), the line unchanged, the rewrite of a plain DO or END DO,
+// or a routine start. It decides only where judging the statement would
+// come to the same.
+enum class Quick : uint8_t { judge, unchanged, block_do, end_do, routine };
 
 bool is_upper_letter(char c) { return c >= 'A' && c <= 'Z'; }
 
@@ -371,7 +372,10 @@ bool part_of_statement(char c)
 	if (src.len == 0 || src.p[src.len - 1] != '\n')
 		return false;
 	const char *q = src.after, *end = src.after + src.after_len;
-	for (int lines = 0; lines < 8 && q < end; lines++) {
+	// Comment lines within a few KiB are passed over.
+	if (end - q > 4096)
+		end = q + 4096;
+	while (q < end) {
 		// Six blanks and a statement: the common case.
 		if (end - q > 8 && six_spaces(q)) {
 			const char *k = q + 6;
@@ -426,8 +430,22 @@ Quick quick_look(const Source &src, int *at, long *stmt_label)
 	bool plain = *stmt_label == 0 && !src.brace && !src.colon && text <= last_column;
 	switch (a) {
 	case 'S':
-	case 'F':
-		return b != 'U' && part_of_statement(b) ? Quick::unchanged : Quick::judge;
+	case 'F': {
+		if (b != 'U')
+			return part_of_statement(b) ? Quick::unchanged : Quick::judge;
+		// SUBROUTINE or FUNCTION and a name, on a line of one statement
+		// with no "=".
+		const char *word = a == 'S' ? "SUBROUTINE" : "FUNCTION";
+		int w = s;
+		for (; *word && w < text && uppercase(p[w]) == *word; word++)
+			w++;
+		if (*word || w >= text || p[w] != ' ' || text > last_column || src.colon)
+			return Quick::judge;
+		for (int q = w; q < text; q++)
+			if (p[q] == '=' || sorts[static_cast<unsigned char>(p[q])] == hard)
+				return Quick::judge;
+		return next_is_initial(src) ? Quick::routine : Quick::judge;
+	}
 	case 'E': {
 		if (b != 'N')
 			return part_of_statement(b) ? Quick::unchanged : Quick::judge;
@@ -518,6 +536,29 @@ int columns_of(const char *p, int n, int i)
 	return tab ? n + 6 - int(static_cast<const char *>(tab) - p) - 1 : n;
 }
 
+// The quick look for a line the direct path does not settle itself.
+Direct look_again(const Source &src)
+{
+	int at;
+	long stmt_label;
+	switch (quick_look(src, &at, &stmt_label)) {
+	case Quick::unchanged:
+		return stmt_label == 0 ? Direct::unchanged : Direct::not_done;
+	case Quick::block_do:
+		if (full())
+			return Direct::not_done;
+		write_do(src, at);
+		return Direct::written;
+	case Quick::end_do:
+		return end_do(src, skip_blanks(src.p, src.len), at, false) ? Direct::written
+		                                                           : Direct::unchanged;
+	case Quick::routine:
+	case Quick::judge:
+		break;
+	}
+	return Direct::not_done;
+}
+
 } // namespace
 
 Direct convert_direct(const Source &src, int i)
@@ -540,7 +581,7 @@ Direct convert_direct(const Source &src, int i)
 	if (same_letter(p[i], 'E')) {
 		int fe = end_at(p + i);
 		if (fe == 0)
-			return Direct::not_done;
+			return look_again(src);
 		int t = i + fe;
 		while (t < text && p[t] == ' ')
 			t++;
@@ -552,7 +593,7 @@ Direct convert_direct(const Source &src, int i)
 	// parenthesis between them, and nothing that only judging reads
 	// rightly; or DO WHILE and a condition in parentheses.
 	if (!same_letter(p[i + 1], 'O') || p[i + 2] != ' ')
-		return Direct::not_done;
+		return look_again(src);
 	int k = i + 3;
 	while (p[k] == ' ')
 		k++;
@@ -667,6 +708,9 @@ bool convert_line(const Source &src, int i, std::size_t *taken)
 		return true;
 	case Quick::end_do:
 		return end_do(src, skip_blanks(src.p, src.len), at, false);
+	case Quick::routine:
+		label = 0;
+		return false;
 	case Quick::judge:
 		break;
 	}
