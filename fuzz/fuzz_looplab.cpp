@@ -39,7 +39,7 @@ bool known_message(const std::string &line)
 	char rest[64];
 	for (const char *form :
 	     {"Unmatched END DO at line %ld%63s", "Too many nested loops at line %ld%63s",
-	      "Unclosed DO at line %ld%63s",
+	      "Unclosed DO at line %ld%63s", "Preprocessor branches open different loops at line %ld%63s",
 	      "Line %ld extends past column 72%63s"})
 		if (std::sscanf(line.c_str(), form, &n, rest) == 1 && n >= 1)
 			return true;

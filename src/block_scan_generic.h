@@ -18,8 +18,8 @@ struct Block {
 	                  // passed over to a line's first significant character
 	uint64_t digit;   // "0" to "9"
 	uint64_t lead;    // as a line's first non-blank, it may begin what the
-	                  // conversion acts on: a digit, "*", or DO, EN, SU or
-	                  // FU in either case, or D, E, S or F and a blank
+	                  // conversion acts on: a digit, "*", "#", or DO, EN, SU
+	                  // or FU in either case, or D, E, S or F and a blank
 	uint64_t stop;    // a zero byte, "{" or ":": its line is looked at
 };
 
@@ -39,7 +39,7 @@ struct Block {
 	b.newline = (v == '\n').bits();
 	b.blank = (v.in('\t', 4) | (v == ' ')).bits();
 	b.digit = digit.bits();
-	b.lead = ((word | digit) | (v == '*')).bits();
+	b.lead = ((word | digit) | ((v == '*') | (v == '#'))).bits();
 	b.stop = (((v == 0) | (v == '{')) | (v == ':')).bits();
 	return b;
 }

@@ -4,54 +4,17 @@
 #include <cstring>
 
 #include "labels.h"
+#include "loop_stack.h"
 #include "output.h"
+#include "rewrite.h"
 #include "statements.h"
 
 namespace looplab {
 
 namespace {
 
-// What an entry of the open-loop stack stands for.
-enum Loop : uint8_t {
-	converted, // a block loop given a new label, numbers[] holds it
-	kept,      // a block loop left as it is
-	labelled,  // a loop "DO L", numbers[] holds L
-};
-
-// Label of each open loop (converted or labelled), innermost at index.
-std::array<int32_t, max_open> numbers;
-std::array<Loop, max_open> kinds;
-// The line of each open loop's DO statement.
-std::array<long, max_open> lines;
-// Position of the innermost open loop on the stack, -1 when none is.
-int index = -1;
 // The label handed out last in the current routine, 0 when none.
 int16_t label = 0;
-
-// The numbers 0 to 9999 as "%5d" gives them, made once: label_field[n]
-// is right-aligned in five columns, and its digits begin at 5 - width.
-std::array<std::array<char, 5>, max_label + 1> label_field;
-bool fields_made = false;
-
-void make_fields()
-{
-	for (int n = 0; n <= max_label; n++) {
-		std::array<char, 5> &f = label_field[n];
-		f.fill(' ');
-		int k = 4;
-		for (int v = n;; v /= 10) {
-			f[k--] = char('0' + v % 10);
-			if (v < 10)
-				break;
-		}
-	}
-	fields_made = true;
-}
-
-int digits_in(int n) { return n >= 1000 ? 4 : n >= 100 ? 3 : n >= 10 ? 2 : 1; }
-
-// Loops opened while the stack was full: counted, with no place on it.
-long uncounted = 0;
 
 constexpr long number_cap = 100000;
 
@@ -66,157 +29,6 @@ bool begins(const char *p, const char *word)
 	return true;
 }
 
-// A rewritten line is at most this many characters longer than its piece.
-constexpr int max_growth = 16;
-// Short parts of a line are copied as one block of this many characters,
-// the characters behind them included, where they may be read: the room
-// behind the line in the output buffer takes what is not the line's.
-constexpr int part_block = 32;
-
-// An output line put together from parts straight in the output buffer,
-// then written in one go and measured for where its last non-blank
-// character stands.
-struct Line {
-	char *const start = reserve(max_piece + max_growth + part_block);
-	char *end = start;
-
-	void add(const char *p, int n)
-	{
-		copy_small(end, p, n);
-		end += n;
-	}
-	// The n characters of src from position k.
-	void add_part(const Source &src, int k, int n)
-	{
-		if (n <= part_block && src.p + k + part_block <= src.limit)
-			std::memcpy(end, src.p + k, part_block);
-		else
-			std::memcpy(end, src.p + k, std::size_t(n));
-		end += n;
-	}
-	// What copy_to_brace(k) writes: the rest of the text with the brace cut.
-	void add_tail(const Source &src, int k)
-	{
-		int cut = src.cut(k);
-		add_part(src, k, cut - k);
-		if (cut < src.len)
-			add(src.end(), int(std::strlen(src.end())));
-	}
-	int chars() const { return int(end - start); }
-	bool ends_line() const { return end > start && end[-1] == '\n'; }
-	void write() const { commit(std::size_t(chars())); }
-
-	// Parts are mostly a few characters long: copy those without a call.
-	static void copy_small(char *to, const char *from, int n)
-	{
-		if (n > 16) {
-			std::memcpy(to, from, std::size_t(n));
-		} else if (n >= 8) {
-			std::memcpy(to, from, 8);
-			std::memcpy(to + n - 8, from + n - 8, 8);
-		} else if (n >= 4) {
-			std::memcpy(to, from, 4);
-			std::memcpy(to + n - 4, from + n - 4, 4);
-		} else if (n >= 2) {
-			std::memcpy(to, from, 2);
-			std::memcpy(to + n - 2, from + n - 2, 2);
-		} else if (n == 1) {
-			*to = *from;
-		}
-	}
-
-	// A line reaches at most 5 columns further than it has characters.
-	bool past_last_column() const
-	{
-		return chars() + 5 > last_column && last_column_of(start, chars()) > last_column;
-	}
-};
-
-// Reports a rewritten line that reaches past column 72 when the n
-// characters at p, the line as it stood, did not.
-[[gnu::noinline, gnu::cold]] void report_past(const char *p, int n, long line_no)
-{
-	if (last_column_of(p, n) <= last_column)
-		say_line("Line ", line_no, " extends past column 72\n");
-}
-
-// Writes a rewrite of the line in src, and reports it when it reaches past
-// column 72 while the line as it stood did not.
-[[gnu::always_inline]] inline void write_checked(const Line &rewritten, const Source &src)
-{
-	bool past = rewritten.past_last_column();
-	rewritten.write();
-	if (past)
-		report_past(src.p, src.cut(0), src.line_no);
-}
-
-// The rewrite of an END DO whose keyword starts at i and is followed by
-// the rest of the line from tail, with field as columns 1 to 5.
-[[gnu::always_inline]] inline void write_continue(const char *field, const Source &src, int i,
-                                                  int tail)
-{
-	Line l;
-	l.add(field, 5);
-	if (i <= 5) {
-		l.add(" ", 1); // CONTINUE must not start in column 6, a continuation mark
-	} else if (src.p[5] == '0') {
-		l.add(" ", 1); // the 0 that marked an initial line, next to a label
-		l.add_part(src, 6, i - 6);
-	} else {
-		l.add_part(src, 5, i - 5);
-	}
-	l.add("CONTINUE", 8);
-	l.add_tail(src, tail);
-	write_checked(l, src);
-}
-
-// A labelled END DO (keyword at s, the rest of the line from tail) that
-// closes the converted loop n: the line keeps its label on a CONTINUE, and
-// a second line ends the loop.
-void write_labelled_end(const Source &src, int s, int tail, int32_t n)
-{
-	Line first;
-	first.add_part(src, 0, s);
-	first.add("CONTINUE", 8);
-	first.add_tail(src, tail);
-	write_checked(first, src);
-	if (!first.ends_line())
-		put_char('\n');
-	put(label_field[n].data(), 5);
-	put(" CONTINUE", 9);
-	put_text(src.end());
-}
-
-// The lines behind a rewritten END DO that its keyword ran on onto, the
-// extent bytes at p: its continuation lines become comment lines, and the
-// comment lines among them are written as comment lines are.
-void comment_out(const char *p, std::size_t extent)
-{
-	std::size_t at = 0;
-	while (at < extent) {
-		const void *nl = std::memchr(p + at, '\n', extent - at);
-		std::size_t end = nl ? std::size_t(static_cast<const char *>(nl) - p) + 1 : extent;
-		int n = before_zero(p + at, int(end - at));
-		const char *line = p + at;
-		if (n > 0) {
-			Field f = field_of(line, n);
-			if (f.kind == LineKind::continuation) {
-				put_char('C');
-				if (line[0] == '\t')
-					put(line, std::size_t(n));
-				else
-					put(line + 1, std::size_t(n - 1));
-			} else if (line[0] == '*') {
-				put_char('C');
-				put(line + 1, std::size_t(n - 1));
-			} else {
-				put(line, std::size_t(n));
-			}
-		}
-		at = end;
-	}
-}
-
 // An END DO line in src; s is where its statement starts, tail where the
 // rest of the line behind its keyword does, has_label whether it carries a
 // statement label. A keyword that ran on onto continuation lines takes up
@@ -225,72 +37,38 @@ void comment_out(const char *p, std::size_t extent)
 [[gnu::always_inline]] inline bool end_do(const Source &src, int s, int tail, bool has_label,
                                           std::size_t extent = 0)
 {
-	if (uncounted > 0) {
-		uncounted--;
+	int32_t n = 0;
+	switch (pop_loop(&n)) {
+	case Close::uncounted:
+	case Close::kept:
+	case Close::labelled:
 		return false;
-	}
-	if (index < 0) {
+	case Close::none:
 		if (has_label)
 			return false;
 		say_line("Unmatched END DO at line ", src.line_no, "\n");
-		write_continue("     ", src, s, tail);
+		write_continue(-1, src, s, tail);
 		comment_out(src.after, extent);
 		return true;
+	case Close::converted:
+		break;
 	}
-	Loop kind = kinds[index];
-	int32_t n = numbers[index];
-	index--;
-	if (kind != converted)
-		return false;
 	if (has_label) {
 		write_labelled_end(src, s, tail, n);
 	} else {
-		write_continue(label_field[n].data(), src, s, tail);
+		write_continue(n, src, s, tail);
 	}
 	comment_out(src.after, extent);
 	return true;
 }
 
-bool full() { return index + 1 >= max_open; }
-
-// Opens a loop on line line_no. When the stack is full, says so and counts
-// a block loop as open without a place.
-void push(Loop kind, int32_t n, long line_no)
-{
-	if (full()) {
-		say_line("Too many nested loops at line ", line_no, "\n");
-		if (kind != labelled)
-			uncounted++;
-		return;
-	}
-	index++;
-	kinds[index] = kind;
-	numbers[index] = n;
-	lines[index] = line_no;
-}
-
-// The DO rewrite of the block loop in src whose keyword DO ends at k: the
-// new label goes right behind it, with a SPACE before it and one behind it
-// where none follows already.
-[[gnu::always_inline]] inline void write_do(const Source &src, int k)
+// The DO rewrite of the block loop in src whose keyword DO ends at k: a
+// new label, opened on the stack and written behind DO.
+void write_do(const Source &src, int k)
 {
 	label = new_label(label);
-	push(converted, label, src.line_no);
-	Line l;
-	const char *digits = label_field[label].data() + 5 - digits_in(label);
-	char behind = src.p[k];
-	if (behind == ' ') {
-		l.add_part(src, 0, k + 1);
-		l.add(digits, digits_in(label));
-	} else {
-		l.add_part(src, 0, k);
-		l.add(" ", 1);
-		l.add(digits, digits_in(label));
-		if (behind != '\n' && behind != '\r' && behind != 0 && k < src.len)
-			l.add(" ", 1);
-	}
-	l.add_tail(src, k);
-	write_checked(l, src);
+	push_loop(converted, label, src.line_no);
+	write_labelled_do(src, k, label);
 }
 
 // 6 when p begins with "END DO", 5 with "ENDDO", else 0. The test stops at
@@ -545,7 +323,7 @@ Direct look_again(const Source &src)
 	case Quick::unchanged:
 		return stmt_label == 0 ? Direct::unchanged : Direct::not_done;
 	case Quick::block_do:
-		if (full())
+		if (stack_full())
 			return Direct::not_done;
 		write_do(src, at);
 		return Direct::written;
@@ -632,7 +410,7 @@ Direct convert_direct(const Source &src, int i)
 		for (c++; c < text; c++)
 			if (p[c] != ' ')
 				return Direct::not_done;
-		if (depth != 0 || full() || !next_is_initial(src))
+		if (depth != 0 || stack_full() || !next_is_initial(src))
 			return Direct::not_done;
 		write_do(src, i + 2);
 		return Direct::written;
@@ -650,10 +428,10 @@ Direct convert_direct(const Source &src, int i)
 			// whatever follows.
 			if (!eq)
 				return Direct::not_done;
-			if (full() || !next_is_initial(src))
+			if (stack_full() || !next_is_initial(src))
 				return Direct::not_done;
 			if (do_label > 0) {
-				push(labelled, int32_t(do_label), src.line_no);
+				push_loop(labelled, int32_t(do_label), src.line_no);
 				return Direct::unchanged;
 			}
 			write_do(src, i + 2);
@@ -666,10 +444,8 @@ Direct convert_direct(const Source &src, int i)
 
 void start_loops()
 {
-	if (!fields_made)
-		make_fields();
-	index = -1;
-	uncounted = 0;
+	start_rewrites();
+	clear_stack();
 	label = 0;
 }
 
@@ -682,12 +458,9 @@ int found_end(const Source &src, int i) { return end_at(src.p + i); }
 
 long next_is_num(const Source &src, int n) { return number_at(src.p + n); }
 
-void end_loops()
-{
-	for (int k = 0; k <= index; k++)
-		say_line("Unclosed DO at line ", lines[k], "\n");
-	index = -1;
-}
+void end_loops() { report_unclosed(); }
+
+void preprocessor(const char *p, int n, long line_no) { preprocessor_line(p, n, line_no, label); }
 
 bool convert_line(const Source &src, int i, std::size_t *taken)
 {
@@ -697,12 +470,11 @@ bool convert_line(const Source &src, int i, std::size_t *taken)
 	switch (quick_look(src, &at, &stmt_label)) {
 	case Quick::unchanged:
 		// A labelled statement ends the labelled loops that name it.
-		if (stmt_label > 0 && uncounted == 0)
-			while (index >= 0 && kinds[index] == labelled && numbers[index] == stmt_label)
-				index--;
+		if (stmt_label > 0)
+			end_labelled(stmt_label);
 		return false;
 	case Quick::block_do:
-		if (full())
+		if (stack_full())
 			break;
 		write_do(src, at);
 		return true;
@@ -741,15 +513,14 @@ bool convert_line(const Source &src, int i, std::size_t *taken)
 	}
 
 	// A labelled statement ends the labelled loops that name it.
-	if (has_label && uncounted == 0)
-		while (index >= 0 && kinds[index] == labelled && numbers[index] == f.label)
-			index--;
+	if (has_label)
+		end_labelled(f.label);
 
 	if (st.kind != Kind::do_loop)
 		return false;
 	if (st.do_label > 0) {
 		if (st.do_label < number_cap)
-			push(labelled, int32_t(st.do_label), src.line_no);
+			push_loop(labelled, int32_t(st.do_label), src.line_no);
 		return false;
 	}
 	// The block loop that gets a label: one with no label of its own and
@@ -759,11 +530,11 @@ bool convert_line(const Source &src, int i, std::size_t *taken)
 	// can be open, it stays as it is.
 	int k = st.after_keyword;
 	if (!has_label && !st.named && k >= 0 && src.p[k] != '\t' &&
-	    (st.form != DoForm::bare || (k < src.len && src.p[k] == ' ')) && !full()) {
+	    (st.form != DoForm::bare || (k < src.len && src.p[k] == ' ')) && !stack_full()) {
 		write_do(src, st.after_keyword);
 		return true;
 	}
-	push(kept, 0, src.line_no);
+	push_loop(kept, 0, src.line_no);
 	return false;
 }
 

@@ -10,14 +10,15 @@
 
 namespace looplab {
 
-// How many loops can be open at once with a place on the stack.
-constexpr int max_open = 10000;
-
 // Empties the stack and sets the label counter to 0.
 void start_loops();
 
 // At the end of the input: reports every loop still open, outermost first.
 void end_loops();
+
+// A preprocessor line, its n characters at p with "#" first, on line
+// line_no: the branches of #if groups begin and end there.
+void preprocessor(const char *p, int n, long line_no);
 
 // The keyword tests on the text of src from position i, which they never
 // read past its terminating zero or newline.

@@ -133,6 +133,8 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 	}
 	int i = skip_blanks(buf.data(), len);
 	if (kept_as_is(buf.data(), len, i)) {
+		if (buf[0] == '#')
+			preprocessor(buf.data(), len, line);
 		put(buf.data(), std::size_t(len));
 		return 0;
 	}
@@ -190,6 +192,8 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 	}
 	int i = first >= 0 ? first : skip_blanks(p, raw);
 	if (kept_as_is(p, raw, i)) {
+		if (p[0] == '#')
+			preprocessor(p, raw, line);
 		put_span(p, std::size_t(raw));
 		return 0;
 	}

@@ -533,6 +533,37 @@ TEST(Loops, Unclosed)
 	});
 }
 
+TEST(Loops, PreprocessorBranches)
+{
+	check({
+	    {"a loop header in each branch",
+	     "#ifdef X\n      DO I = 1, N\n#else\n      DO I = 1, M\n#endif\n      END DO\n",
+	     "#ifdef X\n      DO 1 I = 1, N\n#else\n      DO 1 I = 1, M\n#endif\n    1 CONTINUE\n"},
+	    {"an END DO in each branch",
+	     "      DO I = 1, N\n#if A\n      END DO\n#elif B\n      ENDDO\n#else\n      END DO\n#endif\n",
+	     "      DO 1 I = 1, N\n#if A\n    1 CONTINUE\n#elif B\n    1 CONTINUE\n#else\n    1 CONTINUE\n"
+	     "#endif\n"},
+	    {"the counter goes on from the highest branch",
+	     "#ifndef X\n      DO I=1,2\n      END DO\n      DO I=1,2\n      END DO\n#else\n"
+	     "      DO I=1,2\n      END DO\n#endif\n      DO I=1,2\n      END DO\n",
+	     "#ifndef X\n      DO 1 I=1,2\n    1 CONTINUE\n      DO 2 I=1,2\n    2 CONTINUE\n#else\n"
+	     "      DO 1 I=1,2\n    1 CONTINUE\n#endif\n      DO 3 I=1,2\n    3 CONTINUE\n"},
+	    {"nested groups",
+	     "      DO I=1,2\n#ifdef A\n#  ifdef B\n      END DO\n#  else\n      END DO\n#  endif\n#else\n"
+	     "      END DO\n#endif\n",
+	     "      DO 1 I=1,2\n#ifdef A\n#  ifdef B\n    1 CONTINUE\n#  else\n    1 CONTINUE\n#  endif\n"
+	     "#else\n    1 CONTINUE\n#endif\n"},
+	    {"branches that open different loops",
+	     "#ifdef X\n      DO I = 1, N\n#else\n      X = 1\n#endif\n      END DO\n",
+	     "#ifdef X\n      DO 1 I = 1, N\n#else\n      X = 1\n#endif\n    1 CONTINUE\n",
+	     "Preprocessor branches open different loops at line 5\n"},
+	    {"one branch alone", "#ifdef X\n      DO I = 1, N\n#endif\n      END DO\n",
+	     "#ifdef X\n      DO 1 I = 1, N\n#endif\n    1 CONTINUE\n"},
+	    {"other directives change nothing", "#define X 1\n#include \"a.h\"\n      DO I=1,2\n      END DO\n",
+	     "#define X 1\n#include \"a.h\"\n      DO 1 I=1,2\n    1 CONTINUE\n"},
+	});
+}
+
 TEST(Loops, TooManyOpen)
 {
 	std::string in, out;

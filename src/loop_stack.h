@@ -1,0 +1,46 @@
+// The stack of open loops, which this file owns: pushed at each DO, taken
+// off at its END DO or labelled terminal statement, kept and put back
+// around the branches of preprocessor groups.
+#pragma once
+
+#include <cstdint>
+
+namespace looplab {
+
+// How many loops can be open at once with a place on the stack.
+constexpr int max_open = 10000;
+
+// What an entry of the stack stands for.
+enum Loop : uint8_t {
+	converted, // a block loop given a new label, its number holds it
+	kept,      // a block loop left as it is
+	labelled,  // a loop "DO L", its number holds L
+};
+
+void clear_stack();
+bool stack_full();
+
+// Opens a loop on line line_no. When the stack is full, says so and counts
+// a block loop as open without a place.
+void push_loop(Loop kind, int32_t n, long line_no);
+
+// What an END DO closed: a loop counted without a place, none, or the
+// innermost loop of a kind, whose number goes to *number.
+enum class Close : uint8_t { uncounted, none, converted, kept, labelled };
+Close pop_loop(int32_t *number);
+
+// A statement with label ends the labelled loops that name it.
+void end_labelled(long label);
+
+// At the end of the input: reports every loop still open, outermost first.
+void report_unclosed();
+
+// A preprocessor line (its n characters at p, "#" first) on line line_no.
+// Each branch of an #if, #ifdef or #ifndef group (#elif, #else) starts
+// from the loops and the label counter as they stood at the #if; after the
+// #endif the loops are those the first branch left, the counter the
+// highest any branch reached, and a message tells when the branches left
+// different numbers of loops open.
+void preprocessor_line(const char *p, int n, long line_no, int16_t &label);
+
+} // namespace looplab
