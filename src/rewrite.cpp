@@ -41,12 +41,63 @@ constexpr int max_growth = 16;
 // behind the line in the output buffer takes what is not the line's.
 constexpr int part_block = 32;
 
+// The column of position k of the text at p, a TAB within the first six
+// columns moving on to column 7.
+int column_at(const char *p, int k)
+{
+	int col = 0;
+	for (int j = 0; j <= k; j++)
+		col = p[j] == '\t' && col < 6 ? 6 : col + 1;
+	return col;
+}
+
+// The position of the first character of the n at p that stands past
+// column 72, or n.
+int past_field(const char *p, int n)
+{
+	int col = 0;
+	for (int j = 0; j < n; j++) {
+		col = p[j] == '\t' && col < 6 ? 6 : col + 1;
+		if (col > last_column)
+			return j;
+	}
+	return n;
+}
+
+// The position behind the statement's last character that counts for
+// column 72 in the n characters at p: the last non-blank by column 72,
+// a "!" comment outside constants not counted.
+int statement_end(const char *p, int n)
+{
+	int to = past_field(p, n), last = 0;
+	char quote = 0;
+	long hollerith = 0;
+	for (int j = 0; j < to; j++) {
+		char c = p[j];
+		if (quote) {
+			quote = c == quote ? 0 : quote;
+		} else if (hollerith > 0) {
+			hollerith--;
+		} else if (c == '!') {
+			break;
+		} else if (c == '\'' || c == '"') {
+			quote = c;
+		} else if (c == 'H' || c == 'h') {
+			hollerith = hollerith_at(p, j);
+		}
+		if (!is_blank(c))
+			last = j + 1;
+	}
+	return last;
+}
+
 // An output line put together from parts straight in the output buffer,
-// then written in one go and measured for where its last non-blank
-// character stands.
+// then written in one go.
 struct Line {
-	char *const start = reserve(max_piece + max_growth + part_block);
+	char *const start = reserve(max_piece + max_growth + part_block + last_column);
 	char *end = start;
+	// Where the rest of the input line began in the input and in the output.
+	int tail_in = -1, tail_out = -1;
 
 	void add(const char *p, int n)
 	{
@@ -62,10 +113,24 @@ struct Line {
 			std::memcpy(end, src.p + k, std::size_t(n));
 		end += n;
 	}
-	// What copy_to_brace(k) writes: the rest of the text with the brace cut.
+	// What copy_to_brace(k) writes: the rest of the text with the brace
+	// cut. What stood past column 72 stays there: where the rewrite has
+	// moved the line to the left, blanks keep it in its columns.
 	void add_tail(const Source &src, int k)
 	{
+		tail_in = k;
+		tail_out = chars();
 		int cut = src.cut(k);
+		if (cut > last_column - 8 || src.p[0] == '\t') {
+			int beyond = past_field(src.p, cut);
+			if (beyond < cut && beyond >= k) {
+				add_part(src, k, beyond - k);
+				int want = column_at(src.p, beyond), have = column_at(start, chars() - 1);
+				for (; have + 1 < want; have++)
+					add(" ", 1);
+				k = beyond;
+			}
+		}
 		add_part(src, k, cut - k);
 		if (cut < src.len)
 			add(src.end(), int(std::strlen(src.end())));
@@ -93,29 +158,35 @@ struct Line {
 		}
 	}
 
-	// A line reaches at most 5 columns further than it has characters.
-	bool past_last_column() const
+	// Whether a character of src's statement that stood by column 72
+	// stands past it in the rewrite: its last one, or the last of what the
+	// rewrite put before the rest of the line.
+	bool pushed_past(const Source &src) const
 	{
-		return chars() + 5 > last_column && last_column_of(start, chars()) > last_column;
+		// A line reaches at most 5 columns further than it has characters.
+		if (chars() + 5 <= last_column)
+			return false;
+		int e = statement_end(src.p, src.cut(0));
+		if (e == 0)
+			return false;
+		int at = e - 1 >= tail_in ? tail_out + (e - 1 - tail_in) : tail_out - 1;
+		return at >= 0 && column_at(start, at) > last_column;
 	}
 };
 
-// Reports a rewritten line that reaches past column 72 when the n
-// characters at p, the line as it stood, did not.
-[[gnu::noinline, gnu::cold]] void report_past(const char *p, int n, long line_no)
+[[gnu::noinline, gnu::cold]] void report_past(long line_no)
 {
-	if (last_column_of(p, n) <= last_column)
-		say_line("Line ", line_no, " extends past column 72\n");
+	say_line("Line ", line_no, " extends past column 72\n");
 }
 
-// Writes a rewrite of the line in src, and reports it when it reaches past
-// column 72 while the line as it stood did not.
+// Writes a rewrite of the line in src, and reports it when a character of
+// the statement that stood by column 72 stands past it now.
 [[gnu::always_inline]] inline void write_checked(const Line &rewritten, const Source &src)
 {
-	bool past = rewritten.past_last_column();
+	bool past = rewritten.pushed_past(src);
 	rewritten.write();
 	if (past)
-		report_past(src.p, src.cut(0), src.line_no);
+		report_past(src.line_no);
 }
 
 } // namespace

@@ -283,11 +283,12 @@ TEST(Hostile, LabelOfAHundredThousandDigits)
 	EXPECT_TRUE(r.output == ones + "      CONTINUE\n");
 	EXPECT_EQ(r.said, "Unmatched END DO at line 2\n");
 
-	// Zeros are no label however many there are; the first piece of the
-	// line is the DO statement that gets one.
+	// Zeros are no label however many there are; up to column 72 the
+	// statement is a DO with no loop control, which gets one, and the
+	// zeros it pushes past column 72 are reported.
 	std::string zeros = "      DO " + std::string(99999, '0') + "1 I = 1, N\n";
 	r = convert(zeros + "      END DO\n");
 	EXPECT_EQ(r.status, 0);
 	EXPECT_TRUE(r.output == "      DO 1 " + zeros.substr(9) + "    1 CONTINUE\n");
-	EXPECT_EQ(r.said, "");
+	EXPECT_EQ(r.said, "Line 1 extends past column 72\n");
 }
