@@ -4,7 +4,7 @@
 //     the same again on every target of the block scan, and with every
 //     piece read on its own;
 //   - the output holds no zero byte (a zero ends a line's text);
-//   - every comment piece of the input comes out, in order, with only its
+//   - every comment line of the input comes out, in order, with only its
 //     column 1 changed (* to C);
 //   - every message is one of the program's own lines;
 //   - with every D and d of the input replaced, so that no DO, END DO or
@@ -69,15 +69,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
 	Converted pieces = convert_in_memory_by_pieces(in);
 	check(pieces.out == first.out && pieces.said == first.said, "the same read piece by piece");
 
-	// Comment pieces, in order.
+	// Comment lines, in order.
 	std::size_t found = 0;
-	for (std::string text : piece_texts(in)) {
+	for (const RefLine &line : ref_lines(in)) {
+		std::string text = line.text.substr(0, line.text.find('\0'));
 		if (text.empty() || (text[0] != 'C' && text[0] != 'c' && text[0] != '*'))
 			continue;
 		if (text[0] == '*')
 			text[0] = 'C';
 		found = first.out.find(text, found);
-		check(found != std::string::npos, "comment pieces come out in order");
+		check(found != std::string::npos, "comment lines come out in order");
 		found += text.size();
 	}
 

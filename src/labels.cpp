@@ -62,10 +62,15 @@ void pick_labels(Input &fp, Target t, bool by_blocks)
 	while (more) {
 		if (by_blocks)
 			mark_blocks(fp, t);
+		// Only a line's first piece has a label field: the others lie past
+		// column 72 or inside a comment.
+		bool line_start = true;
 		more = take_pieces(
 		    fp, block_room,
-		    [](const char *text, int raw, long) {
-			    mark(text, before_zero(text, raw < 5 ? raw : 5));
+		    [&](const char *text, int raw, long) {
+			    if (line_start)
+				    mark(text, before_zero(text, raw < 5 ? raw : 5));
+			    line_start = text[raw - 1] == '\n';
 			    return true;
 		    },
 		    [] {});

@@ -123,6 +123,29 @@ long hollerith_at(const char *p, int h)
 	}
 }
 
+int cut_from(const char *p, int n, int k, Constant &st)
+{
+	for (int j = k; j < n; j++) {
+		char c = p[j];
+		if (st.quote) {
+			if (c == st.quote)
+				st.quote = 0;
+		} else if (st.hollerith > 0) {
+			st.hollerith--;
+		} else if (c == '{') {
+			return j;
+		} else if (!st.remark) {
+			if (c == '\'' || c == '"')
+				st.quote = c;
+			else if (c == '!')
+				st.remark = true;
+			else if (c == 'H' || c == 'h')
+				st.hollerith = hollerith_at(p, j);
+		}
+	}
+	return n;
+}
+
 int brace_cut_in(const char *p, int n, int k)
 {
 	const void *first = std::memchr(p + k, '{', std::size_t(n - k));

@@ -95,6 +95,19 @@ long hollerith_at(const char *p, int h);
 // outside one, quotes stop counting.
 int brace_cut_in(const char *p, int n, int k);
 
+// What the remark cut has read of a line so far: a constant open, begun
+// by quote or with hollerith characters to come, and whether a "!" outside
+// constants has been read.
+struct Constant {
+	char quote = 0;
+	long hollerith = 0;
+	bool remark = false;
+};
+
+// brace_cut_in from position k in the state st, which it carries on to
+// where it stops.
+int cut_from(const char *p, int n, int k, Constant &st);
+
 // The line end of the n characters at p: CR LF when they end with CR LF,
 // else LF.
 const char *line_end_of(const char *p, int n);

@@ -217,6 +217,65 @@ long newlines(const char *p, std::size_t n)
 	return count;
 }
 
+// A line longer than a piece is one line: only its first piece is read as
+// the start of a line, and the rest of it goes the way the first piece
+// sends it.
+struct Rest {
+	enum Way : uint8_t {
+		none, // no line goes on
+		copy, // a comment line: as it stands
+		drop, // behind a remark cut, or a zero byte: not at all
+		cut,  // a statement line: up to a remark, from the state in cut
+	} way = none;
+	Constant state;
+};
+Rest rest;
+
+// Where the rest of a line goes whose first piece, the raw characters at
+// p, pass 2 has just written.
+Rest after_first_piece(const char *p, int raw)
+{
+	Rest r;
+	int n = before_zero(p, raw);
+	if (n < raw) {
+		r.way = Rest::drop;
+		return r;
+	}
+	int i = skip_blanks(p, raw);
+	if (is_comment_mark(p[0]) || kept_as_is(p, raw, i)) {
+		r.way = Rest::copy;
+		return r;
+	}
+	r.way = cut_from(p, raw, 0, r.state) < raw ? Rest::drop : Rest::cut;
+	return r;
+}
+
+// A later piece of a long line, the raw characters at p.
+void write_rest(const char *p, int raw)
+{
+	int n = before_zero(p, raw);
+	switch (rest.way) {
+	case Rest::none:
+	case Rest::drop:
+		return;
+	case Rest::copy:
+		put_span(p, std::size_t(n));
+		break;
+	case Rest::cut: {
+		int cut = cut_from(p, n, 0, rest.state);
+		put_span(p, std::size_t(cut));
+		if (cut < n) {
+			put_text(line_end_of(p, n));
+			rest.way = Rest::drop;
+			return;
+		}
+		break;
+	}
+	}
+	if (n < raw)
+		rest.way = Rest::drop;
+}
+
 // The lines picked from one run of blocks.
 std::array<Pick, max_picks> picks;
 
@@ -263,6 +322,7 @@ std::array<Pick, max_picks> picks;
 Result run_passes(Input &in, Reading how)
 {
 	in.line = 1;
+	rest = Rest();
 	pick_labels(in, how.target, how.by_blocks);
 	if (in.failed)
 		return Result::read_failed;
@@ -276,11 +336,20 @@ Result run_passes(Input &in, Reading how)
 		more = take_pieces(
 		    in, block_room,
 		    [&](const char *p, int raw, long line) {
+			    bool ended = p[raw - 1] == '\n';
+			    if (rest.way != Rest::none) {
+				    write_rest(p, raw);
+				    if (ended)
+					    rest.way = Rest::none;
+				    return output_ok();
+			    }
 			    std::size_t taken = convert_piece(in, p, raw, line, true, -1);
 			    if (taken > 0) {
 				    in.line += newlines(p + raw, taken);
 				    in.pos += taken;
 			    }
+			    if (!ended && in.pos < in.end)
+				    rest = after_first_piece(p, raw);
 			    return output_ok();
 		    },
 		    flush_span);

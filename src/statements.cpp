@@ -208,7 +208,7 @@ struct Reading {
 				add('\'', j);
 				continue;
 			}
-			if (c == ' ' || c == '\t')
+			if (is_blank(c))
 				continue;
 			if (c == '!' || c == '{')
 				break; // a comment or a remark to the end of the line

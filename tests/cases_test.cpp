@@ -136,19 +136,33 @@ TEST(Driver, BraceCut)
 	});
 }
 
-TEST(Driver, Pieces)
+TEST(Driver, LongLines)
 {
+	// A line longer than a piece is one line: its first piece decides what
+	// it is, and its remark runs to its end.
 	std::string p139 = "      X = " + repeat('A', 129);
 	std::string brace139 = "      X = 1 {" + repeat('r', 126);
 	ASSERT_EQ(p139.size(), 139u);
 	ASSERT_EQ(brace139.size(), 139u);
 	check({
 	    {"long line unchanged", p139 + "BBBB\n", p139 + "BBBB\n"},
-	    {"second piece is a comment line", p139 + "*B\n", p139 + "CB\n"},
-	    {"139 and a newline with a remark", brace139 + "\n", "      X = 1 \n\n"},
+	    {"a star past a piece is text", p139 + "*B\n", p139 + "*B\n"},
+	    {"139 and a newline with a remark", brace139 + "\n", "      X = 1 \n"},
 	    {"138 and a newline with a remark", brace139.substr(0, 138) + "\n", "      X = 1 \n"},
-	    {"each piece has its own cut", brace139 + "Y {z\n", "      X = 1 \nY \n"},
-	    {"a long comment line keeps its braces", "C" + brace139 + "\n", "C" + brace139 + "\n"},
+	    {"the remark runs to the line end", brace139 + "Y {z\nC x\n", "      X = 1 \nC x\n"},
+	    {"a remark in the second piece", p139 + "B { r\n      Y = 2\n", p139 + "B \n      Y = 2\n"},
+	    {"a constant open across pieces", "      X = '" + repeat('A', 128) + "{' { r\n",
+	     "      X = '" + repeat('A', 128) + "{' \n"},
+	    {"a long comment line keeps its braces", "C" + brace139 + "{\n", "C" + brace139 + "{\n"},
+	    {"a long star comment", "*" + brace139 + "*{\n", "C" + brace139 + "*{\n"},
+	    {"a DO in a long comment line is text",
+	     "C" + repeat(' ', 139) + "      DO I = 1, N\n      END DO\n",
+	     "C" + repeat(' ', 139) + "      DO I = 1, N\n      CONTINUE\n",
+	     "Unmatched END DO at line 2\n"},
+	    {"a zero in a long line ends it", p139 + "B\0C\n      Y\n"s, p139 + "B      Y\n"},
+	    {"a remark in the second piece before a zero, CR LF", p139 + "B {x\0y\r\n"s,
+	     p139 + "B \n"},
+	    {"a remark in the second piece, CR LF", p139 + "B {x\r\n", p139 + "B \r\n"},
 	});
 }
 
@@ -309,6 +323,8 @@ TEST(Loops, EverySpellingOfALoop)
 	    {"a comma", "      DO, I=1,3\n" + end, "      DO 1 , I=1,3\n" + tail},
 	    {"WHILE with no blank", "      DOWHILE(X.GT.0)\n" + end, "      DO 1 WHILE(X.GT.0)\n" + tail},
 	    {"blanks inside DO", "      D O I = 1, N\n" + end, "      D O 1 I = 1, N\n" + tail},
+	    {"a form feed before DO", "      \fDO I = 1,     N\n" + end,
+	     "      \fDO 1 I = 1,     N\n" + tail},
 	    {"a labelled loop with no blank", "      DO10I=1,N\n   10 CONTINUE\n",
 	     "      DO10I=1,N\n   10 CONTINUE\n"},
 	    {"END and DO on two lines", "      DO I=1,N\n      END\n     &DO\n",

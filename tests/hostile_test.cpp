@@ -231,11 +231,14 @@ TEST(Hostile, LineOf64MiBWithoutNewline)
 
 TEST(Hostile, BracesOnly)
 {
+	// One line of braces: its remark is all of it.
 	std::size_t n = 1 << 20;
 	Outcome r = convert(std::string(n, '{'));
 	EXPECT_EQ(r.status, 0);
-	EXPECT_TRUE(r.output == std::string((n + 138) / 139, '\n'));
+	EXPECT_TRUE(r.output == "\n");
 	EXPECT_EQ(r.said, "");
+	r = convert(std::string(n, '{') + "\n      X = 1 {y\n");
+	EXPECT_TRUE(r.output == "\n      X = 1 \n");
 }
 
 TEST(Hostile, EndDoWithoutDo)

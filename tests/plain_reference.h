@@ -1,6 +1,6 @@
 // An independent statement of what looplab writes for a source that holds
-// no letter D in any case, so no DO, END DO or ENDDO: every piece of at
-// most 139 characters (ending after a newline) is a line of its own, a zero
+// no letter D in any case, so no DO, END DO or ENDDO: every line is one
+// line however long, its first 139 characters telling what it is, a zero
 // byte ends its text, a comment line (C, c or * in column 1) is written
 // with * turned into C, a preprocessor line or one begun by "!" is written
 // as it is, and any other line is written up to its remark, a "{" outside
@@ -14,22 +14,24 @@
 #include <string>
 #include <vector>
 
-// The text of every piece of in: up to 139 characters ending after a
-// newline, and cut at its first zero byte.
-inline std::vector<std::string> piece_texts(const std::string &in)
+// Every line of in, its newline included, and the text of its first piece
+// of up to 139 characters, which tells what the line is.
+struct RefLine {
+	std::string text, head;
+};
+
+inline std::vector<RefLine> ref_lines(const std::string &in)
 {
-	std::vector<std::string> texts;
+	std::vector<RefLine> lines;
 	std::size_t pos = 0;
 	while (pos < in.size()) {
-		std::size_t raw = 0;
-		while (raw < 139 && pos + raw < in.size())
-			if (in[pos + raw++] == '\n')
-				break;
-		std::string text = in.substr(pos, raw);
-		pos += raw;
-		texts.push_back(text.substr(0, text.find('\0')));
+		std::size_t nl = in.find('\n', pos);
+		std::size_t end = nl == std::string::npos ? in.size() : nl + 1;
+		std::string text = in.substr(pos, end - pos);
+		lines.push_back({text, text.substr(0, 139)});
+		pos = end;
 	}
-	return texts;
+	return lines;
 }
 
 // Whether a Hollerith constant begins at the H at j of text: digits (blanks
@@ -87,7 +89,11 @@ inline std::size_t hollerith_length(const std::string &text, std::size_t j)
 inline std::string plain_reference(const std::string &in)
 {
 	std::string out;
-	for (std::string text : piece_texts(in)) {
+	for (const RefLine &line : ref_lines(in)) {
+		// A zero byte ends the line's text.
+		std::string text = line.text.substr(0, line.text.find('\0'));
+		bool ended = text.size() == line.text.size();
+		std::string head = line.head.substr(0, line.head.find('\0'));
 		if (text.empty())
 			continue;
 		if (text[0] == 'C' || text[0] == 'c' || text[0] == '*') {
@@ -97,10 +103,10 @@ inline std::string plain_reference(const std::string &in)
 			continue;
 		}
 		// Preprocessor lines, and comment lines begun by "!" anywhere but
-		// in column 6, stay as they are.
-		std::size_t first = text.find_first_not_of(" \t\n\v\f\r");
-		bool column6 = first == 5 && text.substr(0, 5).find('\t') == std::string::npos;
-		if (text[0] == '#' || (first != std::string::npos && text[first] == '!' && !column6)) {
+		// in column 6, stay as they are; the line's first piece tells.
+		std::size_t first = head.find_first_not_of(" \t\n\v\f\r");
+		bool column6 = first == 5 && head.substr(0, 5).find('\t') == std::string::npos;
+		if (text[0] == '#' || (first != std::string::npos && head[first] == '!' && !column6)) {
 			out += text;
 			continue;
 		}
@@ -124,8 +130,11 @@ inline std::string plain_reference(const std::string &in)
 		}
 		out += text.substr(0, cut);
 		if (cut < text.size()) {
-			bool crlf =
-			    text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0;
+			// The line end of the first piece, or of the line when it has
+			// one piece: a line cut in its first piece of 139 characters
+			// ends as that piece does, with LF.
+			const std::string &ends = cut < 139 && line.text.size() > 139 ? head : text;
+			bool crlf = ended && ends.size() >= 2 && ends.compare(ends.size() - 2, 2, "\r\n") == 0;
 			out += crlf ? "\r\n" : "\n";
 		}
 	}

@@ -106,11 +106,12 @@ TEST(LabelTable, WhatPassOneMarks)
 		EXPECT_EQ(used[n], 1) << n;
 }
 
-TEST(LabelTable, LongLinePiecesHaveFieldsOfTheirOwn)
+TEST(LabelTable, OnlyALinesFirstPieceHasAField)
 {
-	std::string line = "      X = " + std::string(129, 'A') + "  321 Y\n";
+	std::string line = "      X = " + std::string(129, 'A') + "  321 Y\n  654 Z\n";
 	take_stock(line);
-	EXPECT_EQ(used[321], 2);
+	EXPECT_EQ(used[321], 1);
+	EXPECT_EQ(used[654], 2);
 }
 
 TEST(LabelTable, EmptyInputLeavesAllFree)
