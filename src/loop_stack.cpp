@@ -211,6 +211,8 @@ void preprocessor_line(const char *p, int n, long line_no, int16_t &label)
 		for (int k = 0; k < gr.n_first; k++)
 			put_entry(gr.first_low + 1 + k, gr.first[k]);
 		index = gr.first_top;
+	} else if (index != gr.base) {
+		gr.differ = true; // and the branch not written, none
 	}
 	label = gr.label_max;
 	if (gr.differ)

@@ -179,7 +179,8 @@ Quick quick_look(const Source &src, int *at, long *stmt_label)
 	const char *p = src.p;
 	int n = src.len;
 	*stmt_label = 0;
-	if (n < 8 || p[5] != ' ')
+	// A construct name comes before the statement's own first letters.
+	if (n < 8 || p[5] != ' ' || src.colon)
 		return Quick::judge;
 	// Columns 1 to 5: blanks, or a label.
 	for (int k = 0; k < 5; k++) {

@@ -416,6 +416,11 @@ TEST(Loops, EveryLoopMatched)
 	     "      outer : DO I=1,N\n      DO 1 J=1,N\n    1 CONTINUE\n      END DO outer\n"},
 	    {"a construct named DO", "      do : do i=1,n\n      END DO\n",
 	     "      do : do i=1,n\n      END DO\n"},
+	    {"constructs named like other statements",
+	     "      DO I=1,N\n      elements: do\n      enddo elements\n      sweep: do j=1,n\n"
+	     "      end do sweep\n      d1: do j=1,n\n      end do d1\n      END DO\n",
+	     "      DO 1 I=1,N\n      elements: do\n      enddo elements\n      sweep: do j=1,n\n"
+	     "      end do sweep\n      d1: do j=1,n\n      end do d1\n    1 CONTINUE\n"},
 	    {"END DO with more than a name is none", "      DO I=1,N\n      enddo : x\n",
 	     "      DO 1 I=1,N\n      enddo : x\n", "Unclosed DO at line 1\n"},
 	    {"labelled loop ended by END DO",
@@ -587,8 +592,11 @@ TEST(Loops, PreprocessorBranches)
 	     "#ifdef X\n      DO I = 1, N\n#else\n      X = 1\n#endif\n      END DO\n",
 	     "#ifdef X\n      DO 1 I = 1, N\n#else\n      X = 1\n#endif\n    1 CONTINUE\n",
 	     "Preprocessor branches open different loops at line 5\n"},
-	    {"one branch alone", "#ifdef X\n      DO I = 1, N\n#endif\n      END DO\n",
-	     "#ifdef X\n      DO 1 I = 1, N\n#endif\n    1 CONTINUE\n"},
+	    {"one branch alone that opens a loop", "#ifdef X\n      DO I = 1, N\n#endif\n      END DO\n",
+	     "#ifdef X\n      DO 1 I = 1, N\n#endif\n    1 CONTINUE\n",
+	     "Preprocessor branches open different loops at line 3\n"},
+	    {"one branch alone with a whole loop", "#ifdef X\n      DO I = 1, N\n      END DO\n#endif\n",
+	     "#ifdef X\n      DO 1 I = 1, N\n    1 CONTINUE\n#endif\n"},
 	    {"other directives change nothing", "#define X 1\n#include \"a.h\"\n      DO I=1,2\n      END DO\n",
 	     "#define X 1\n#include \"a.h\"\n      DO 1 I=1,2\n    1 CONTINUE\n"},
 	});
