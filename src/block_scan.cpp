@@ -93,7 +93,9 @@ Stops stops_of(const char *p, int raw, bool room)
 	if (raw <= 64 && room)
 		return baseline::stops_in(p, raw);
 	return {before_zero(p, raw), std::memchr(p, '{', std::size_t(raw)) != nullptr,
-	        std::memchr(p, ':', std::size_t(raw)) != nullptr, -1};
+	        std::memchr(p, ':', std::size_t(raw)) != nullptr ||
+	            std::memchr(p, ';', std::size_t(raw)) != nullptr,
+	        -1};
 }
 
 int first_constant_mark(const char *p, int from, int to)

@@ -80,11 +80,11 @@ int find_label_fields(Target t, const char *data, std::size_t end, FieldScan &fs
 
 // What a short piece holds of the characters that stop the block scan:
 // where its first zero byte is (its raw length when none), whether it has
-// a "{" or a ":", and where its remark begins when that is plain to see
+// a "{", whether a ":" or a ";", and where its remark begins when that is plain to see
 // (no quote, "!" or H before its first "{"), else -1.
 struct Stops {
 	int len;
-	bool brace, colon;
+	bool brace, separator;
 	int cut;
 };
 

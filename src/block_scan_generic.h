@@ -20,7 +20,7 @@ struct Block {
 	uint64_t lead;    // as a line's first non-blank, it may begin what the
 	                  // conversion acts on: a digit, "*", "#", or DO, EN, SU
 	                  // or FU in either case, or D, E, S or F and a blank
-	uint64_t stop;    // a zero byte, "{" or ":": its line is looked at
+	uint64_t stop;    // a zero byte, "{", ":" or ";": its line is looked at
 };
 
 // The block at p; the byte behind it is read too.
@@ -40,7 +40,7 @@ struct Block {
 	b.blank = (v.in('\t', 4) | (v == ' ')).bits();
 	b.digit = digit.bits();
 	b.lead = ((word | digit) | ((v == '*') | (v == '#'))).bits();
-	b.stop = (((v == 0) | (v == '{')) | (v == ':')).bits();
+	b.stop = (((v == 0) | (v == '{')) | ((v == ':') | (v == ';'))).bits();
 	return b;
 }
 
@@ -224,7 +224,7 @@ inline Stops short_stops(const char *p, int raw)
 			cut = __builtin_ctzll(braces);
 	}
 	return {zero ? __builtin_ctzll(zero) : raw, braces != 0,
-	        ((v == ':').bits() & in_piece) != 0, cut};
+	        (((v == ':') | (v == ';')).bits() & in_piece) != 0, cut};
 }
 
 inline int constant_mark_from(const char *p, int from, int to)

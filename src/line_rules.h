@@ -48,7 +48,7 @@ struct Source {
 	int len;           // characters of its text
 	const char *limit; // where the characters that may be read end
 	bool brace;        // whether the text may hold a "{"
-	bool colon;        // whether it may hold a ":"
+	bool separator;    // whether it may hold a ":" or a ";"
 	long line_no;      // the physical line it belongs to, from 1
 	// The input's bytes behind the piece, for a statement's continuation
 	// lines, and whether they reach the end of the input.

@@ -180,7 +180,7 @@ Quick quick_look(const Source &src, int *at, long *stmt_label)
 	int n = src.len;
 	*stmt_label = 0;
 	// A construct name comes before the statement's own first letters.
-	if (n < 8 || p[5] != ' ' || src.colon)
+	if (n < 8 || p[5] != ' ' || src.separator)
 		return Quick::judge;
 	// Columns 1 to 5: blanks, or a label.
 	for (int k = 0; k < 5; k++) {
@@ -206,7 +206,7 @@ Quick quick_look(const Source &src, int *at, long *stmt_label)
 	char b = j < text ? uppercase(p[j]) : 0;
 	// A rewrite is decided here only for an unlabelled line with no remark
 	// or construct name.
-	bool plain = *stmt_label == 0 && !src.brace && !src.colon && text <= last_column;
+	bool plain = *stmt_label == 0 && !src.brace && !src.separator && text <= last_column;
 	switch (a) {
 	case 'S':
 	case 'F': {
@@ -218,7 +218,7 @@ Quick quick_look(const Source &src, int *at, long *stmt_label)
 		int w = s;
 		for (; *word && w < text && uppercase(p[w]) == *word; word++)
 			w++;
-		if (*word || w >= text || p[w] != ' ' || text > last_column || src.colon)
+		if (*word || w >= text || p[w] != ' ' || text > last_column || src.separator)
 			return Quick::judge;
 		for (int q = w; q < text; q++)
 			if (p[q] == '=' || sorts[static_cast<unsigned char>(p[q])] == hard)
@@ -247,7 +247,7 @@ Quick quick_look(const Source &src, int *at, long *stmt_label)
 		break;
 	default:
 		// No keyword begins so, unless it is a construct name.
-		return src.colon ? Quick::judge : Quick::unchanged;
+		return src.separator ? Quick::judge : Quick::unchanged;
 	}
 	if (b != 'O')
 		return part_of_statement(b) ? Quick::unchanged : Quick::judge;
@@ -463,6 +463,68 @@ void end_loops() { report_unclosed(); }
 
 void preprocessor(const char *p, int n, long line_no) { preprocessor_line(p, n, line_no, label); }
 
+namespace {
+
+// What the statement st of the line in src, with the line's statement label
+// when first, does to the loops, and so what its rewrite is to be.
+Act decide(const Source &src, const Judged &st, bool first, long stmt_label)
+{
+	bool has_label = first && stmt_label > 0;
+	switch (st.kind) {
+	case Kind::routine:
+		label = 0;
+		return {};
+	case Kind::end_do: {
+		if (st.keyword < 0)
+			return {};
+		int32_t n = 0;
+		switch (pop_loop(&n)) {
+		case Close::converted:
+			return {has_label ? Act::labelled_end : Act::end, n};
+		case Close::none:
+			if (has_label)
+				return {};
+			say_line("Unmatched END DO at line ", src.line_no, "\n");
+			return {Act::end, -1};
+		default:
+			return {};
+		}
+	}
+	case Kind::do_loop:
+	case Kind::other:
+		break;
+	}
+	// A labelled statement ends the labelled loops that name it.
+	if (has_label)
+		end_labelled(stmt_label);
+	if (st.kind != Kind::do_loop)
+		return {};
+	if (st.do_label > 0) {
+		if (st.do_label < number_cap)
+			push_loop(labelled, int32_t(st.do_label), src.line_no);
+		return {};
+	}
+	// The block loop that gets a label: one with no label of its own and
+	// no construct name, whose DO stands whole on its first line and is
+	// followed there by no TAB; a DO with no loop control only when a
+	// SPACE follows it, as "DO " has always been taken. When no loop more
+	// can be open, it stays as it is.
+	int k = st.after_keyword;
+	if (!has_label && !st.named && k >= 0 && src.p[k] != '\t' &&
+	    (st.form != DoForm::bare || (k < src.len && src.p[k] == ' ')) && !stack_full()) {
+		label = new_label(label);
+		push_loop(converted, label, src.line_no);
+		return {Act::do_label, label};
+	}
+	push_loop(kept, 0, src.line_no);
+	return {};
+}
+
+// The statements a line holds at most, the rest judged with the last.
+constexpr int max_parts = 16;
+
+} // namespace
+
 bool convert_line(const Source &src, int i, std::size_t *taken)
 {
 	*taken = 0;
@@ -493,50 +555,46 @@ bool convert_line(const Source &src, int i, std::size_t *taken)
 	// When columns 1 to 5 hold more than a label, the statement is read
 	// from the line's first non-blank, as such lines always were.
 	int from = f.label >= 0 ? f.from : i;
-	bool has_label = f.label > 0;
-	Judged st = judge(src, from);
-	switch (st.kind) {
-	case Kind::routine:
-		label = 0;
+	// Each statement of the line, those behind a ";" too.
+	std::array<Part, max_parts> parts;
+	int n = 0;
+	bool rewritten = false;
+	for (int start = from; n < max_parts;) {
+		Part &part = parts[std::size_t(n++)];
+		part.start = start;
+		part.st = judge(src, start);
+		part.act = decide(src, part.st, n == 1, f.label);
+		rewritten |= part.act.what != Act::none;
+		if (part.st.end < 0)
+			break;
+		start = part.st.end + 1;
+	}
+	if (!rewritten)
 		return false;
-	case Kind::end_do: {
-		if (st.keyword < 0)
+	const Judged &last = parts[std::size_t(n - 1)].st;
+	std::size_t extent =
+	    last.kind == Kind::end_do && last.continuation_lines > 0 ? last.extent : 0;
+	if (n == 1) {
+		const Part &part = parts[0];
+		switch (part.act.what) {
+		case Act::do_label:
+			write_labelled_do(src, part.st.after_keyword, int16_t(part.act.n));
+			return true;
+		case Act::end:
+			write_continue(part.act.n, src, part.st.keyword, part.st.after_keyword);
+			break;
+		case Act::labelled_end:
+			write_labelled_end(src, part.st.keyword, part.st.after_keyword, part.act.n);
+			break;
+		case Act::none:
 			return false;
-		std::size_t extent = st.continuation_lines > 0 ? st.extent : 0;
-		if (!end_do(src, st.keyword, st.after_keyword, has_label, extent))
-			return false;
-		*taken = extent;
-		return true;
+		}
+	} else {
+		write_split(src, parts.data(), n);
 	}
-	case Kind::do_loop:
-	case Kind::other:
-		break;
-	}
-
-	// A labelled statement ends the labelled loops that name it.
-	if (has_label)
-		end_labelled(f.label);
-
-	if (st.kind != Kind::do_loop)
-		return false;
-	if (st.do_label > 0) {
-		if (st.do_label < number_cap)
-			push_loop(labelled, int32_t(st.do_label), src.line_no);
-		return false;
-	}
-	// The block loop that gets a label: one with no label of its own and
-	// no construct name, whose DO stands whole on its first line and is
-	// followed there by no TAB; a DO with no loop control only when a
-	// SPACE follows it, as "DO " has always been taken. When no loop more
-	// can be open, it stays as it is.
-	int k = st.after_keyword;
-	if (!has_label && !st.named && k >= 0 && src.p[k] != '\t' &&
-	    (st.form != DoForm::bare || (k < src.len && src.p[k] == ' ')) && !stack_full()) {
-		write_do(src, st.after_keyword);
-		return true;
-	}
-	push_loop(kept, 0, src.line_no);
-	return false;
+	comment_out(src.after, extent);
+	*taken = extent;
+	return true;
 }
 
 } // namespace looplab

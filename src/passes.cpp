@@ -80,10 +80,11 @@ constexpr std::array<Lead, 256> leads = make_leads();
 // Whether the loop conversion could do anything with a statement piece of
 // raw characters, holding no zero byte, whose first significant position
 // is i: whether it may be a routine start, a DO or END DO, a line with a
-// statement label or one with a construct name (colon: it holds a ":").
+// statement label, one with a construct name or one of several statements
+// (separator: it holds a ":" or a ";").
 // When this says no, the conversion would copy the line unchanged and
 // keep its state.
-inline bool may_convert(Piece pc, int i, bool colon)
+inline bool may_convert(Piece pc, int i, bool separator)
 {
 	const char *p = pc.text;
 	if (i >= pc.raw)
@@ -95,11 +96,11 @@ inline bool may_convert(Piece pc, int i, bool colon)
 		// A label, or a 0 in column 6 that marks an initial line.
 		return i <= 4 || (i == 5 && p[5] == '0');
 	case letter:
-		return colon;
+		return separator;
 	case keyword:
 		break;
 	}
-	return colon || keyword_start(p, i, pc.raw);
+	return separator || keyword_start(p, i, pc.raw);
 }
 
 // The statement lines behind the piece pc that the conversion may read.
@@ -111,10 +112,10 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 }
 
 // Pass 2 for a piece cut short by a zero byte, which goes through buf.
-// brace and colon tell whether it holds those. Returns the bytes behind the
+// brace and separator tell whether it holds those. Returns the bytes behind the
 // piece that the conversion has written.
 [[gnu::always_inline]] inline std::size_t convert_in_buf(const Input &in, Piece pc, bool brace,
-                                                         bool colon, long line)
+                                                         bool separator, long line)
 {
 	// A short piece well inside the bytes at hand is copied as one block.
 	constexpr std::size_t block = 64;
@@ -138,7 +139,7 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 		put(buf.data(), std::size_t(len));
 		return 0;
 	}
-	Source src{buf.data(), len, buf.data() + buf.size(), brace, colon, line};
+	Source src{buf.data(), len, buf.data() + buf.size(), brace, separator, line};
 	look_behind(src, in, pc);
 	std::size_t taken;
 	if (!convert_line(src, i, &taken))
@@ -171,16 +172,16 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 			}
 		}
 	}
-	bool brace = false, colon = false;
+	bool brace = false, separator = false;
 	if (stopped) {
 		Stops st = stops_of(p, raw, p + 64 <= in.data + in.end);
 		pc.len = st.len;
 		pc.cut = st.cut;
 		brace = st.brace;
-		colon = st.colon;
+		separator = st.separator;
 	}
 	if (pc.len < pc.raw)
-		return convert_in_buf(in, pc, brace, colon, line);
+		return convert_in_buf(in, pc, brace, separator, line);
 	if (p[0] == 'C' || p[0] == 'c') {
 		put_span(p, std::size_t(raw));
 		return 0;
@@ -198,8 +199,8 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 		return 0;
 	}
 	std::size_t taken = 0;
-	if (may_convert(pc, i, colon)) {
-		Source src{p, raw, in.data + in.end, brace, colon, line};
+	if (may_convert(pc, i, separator)) {
+		Source src{p, raw, in.data + in.end, brace, separator, line};
 		look_behind(src, in, pc);
 		if (convert_line(src, i, &taken))
 			return taken;

@@ -275,4 +275,66 @@ void write_labelled_do(const Source &src, int k, int16_t label)
 	write_checked(l, src);
 }
 
+void write_split(const Source &src, const Part *parts, int n)
+{
+	// Each rewritten statement but the first begins a line of its own;
+	// the statements between go with the one before them.
+	int from = 0; // where the current output line's text begins in src
+	int group = 0;
+	for (int k = 1; k <= n; k++) {
+		if (k < n && parts[k].act.what == Act::none)
+			continue;
+		// The line of parts group to k - 1: its text up to the ";" before
+		// part k, or to the end of the line.
+		int to = k < n ? parts[k].start - 1 : src.len;
+		std::array<char, 2 * max_piece + 8> text;
+		int lead = 0; // blanks written in place of what stood before from
+		if (from > 0) {
+			int first = from;
+			while (first < to && (src.p[first] == ' ' || src.p[first] == '\t'))
+				first++;
+			lead = column_at(src.p, first) - 1;
+			if (lead < 6)
+				lead = 6;
+			std::memset(text.data(), ' ', std::size_t(lead));
+			from = first;
+		}
+		int length = to - from;
+		std::memcpy(text.data() + lead, src.p + from, std::size_t(length));
+		int len = lead + length;
+		if (k < n) {
+			const char *end = src.end();
+			std::size_t e = std::strlen(end);
+			std::memcpy(text.data() + len, end, e);
+			len += int(e);
+		}
+		text[std::size_t(len)] = 0;
+		Source line{text.data(), len, text.data() + text.size(), k == n && src.brace,
+		            false, src.line_no};
+		// Positions of src from `from` on stand shift further on in line.
+		int shift = lead - from;
+		const Part &head = parts[group];
+		switch (head.act.what) {
+		case Act::do_label:
+			write_labelled_do(line, head.st.after_keyword + shift, int16_t(head.act.n));
+			break;
+		case Act::end:
+			write_continue(head.act.n, line, head.st.keyword + shift,
+			               head.st.after_keyword + shift);
+			break;
+		case Act::labelled_end:
+			write_labelled_end(line, head.st.keyword + shift, head.st.after_keyword + shift,
+			                   head.act.n);
+			break;
+		case Act::none:
+			copy_to_brace(line, 0);
+			break;
+		}
+		if (k < n) {
+			from = parts[k].start;
+			group = k;
+		}
+	}
+}
+
 } // namespace looplab

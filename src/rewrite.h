@@ -8,8 +8,24 @@
 #include <cstdint>
 
 #include "line_rules.h"
+#include "statements.h"
 
 namespace looplab {
+
+// What a statement's rewrite is: none, a DO given label n, an END DO become
+// the CONTINUE of label n (a blank label field when n is negative), or a
+// labelled END DO become its own CONTINUE and that of n.
+struct Act {
+	enum What : uint8_t { none, do_label, end, labelled_end } what = none;
+	int32_t n = 0;
+};
+
+// One statement of a line: where it starts, what it is, its rewrite.
+struct Part {
+	int start;
+	Judged st;
+	Act act;
+};
 
 // Makes the table of label fields, once.
 void start_rewrites();
@@ -28,6 +44,11 @@ void write_continue(int32_t number, const Source &src, int i, int tail);
 // closes the converted loop n: the line keeps its label on a CONTINUE, and
 // a second line ends the loop.
 void write_labelled_end(const Source &src, int s, int tail, int32_t n);
+
+// A line of n statements parted by ";", some of them rewritten: a line
+// break before each rewritten statement but the first, which goes on in
+// the columns where it stood.
+void write_split(const Source &src, const Part *parts, int n);
 
 // The extent bytes at p, the lines behind a rewritten END DO: its
 // continuation lines become comment lines, and the comment lines among them

@@ -343,6 +343,34 @@ TEST(Loops, EverySpellingOfALoop)
 	});
 }
 
+TEST(Loops, StatementsBehindASemicolon)
+{
+	const std::string more = "C " + repeat('-', 70) + "\n      X = 1\n" + "C " + repeat('-', 70) + "\n";
+	check({
+	    {"END DO behind a ;", "      DO I=1,N\n      K=K+I; END DO\n      X = 1\n",
+	     "      DO 1 I=1,N\n      K=K+I\n    1        CONTINUE\n      X = 1\n"},
+	    {"DO behind a ;", "      X=1; DO I=1,N\n      END DO\n",
+	     "      X=1\n           DO 1 I=1,N\n    1 CONTINUE\n"},
+	    {"a DO and its END DO on one line", "      DO I=1,N; K=K+I; END DO\n",
+	     "      DO 1 I=1,N; K=K+I\n    1                  CONTINUE\n"},
+	    {"statements behind a rewritten one stay with it", "      DO I=1,N\n      END DO; X=1\n",
+	     "      DO 1 I=1,N\n    1 CONTINUE; X=1\n"},
+	    {"two END DOs", "      DO I=1,N\n      DO J=1,N\n      K=1; ENDDO; ENDDO { r\n",
+	     "      DO 1 I=1,N\n      DO 2 J=1,N\n      K=1\n    2      CONTINUE\n    1             "
+	     "CONTINUE \n"},
+	    {"a ; inside a constant", "      DO I=1,N\n      C = 'A; END DO'\n      END DO\n",
+	     "      DO 1 I=1,N\n      C = 'A; END DO'\n    1 CONTINUE\n"},
+	    {"a label stays with the first statement", "      DO I=1,N\n   20 K=K+I; END DO\n",
+	     "      DO 1 I=1,N\n   20 K=K+I\n    1        CONTINUE\n"},
+	    {"CR LF", "      DO I=1,N\r\n      K=K+I; END DO\r\n",
+	     "      DO 1 I=1,N\r\n      K=K+I\r\n    1        CONTINUE\r\n"},
+	    // Short lines with many bytes behind them are looked at 64 at a time.
+	    {"with lines behind", "      K = 0; DO I = 1, 3\n        K = K + I; END DO\n" + more,
+	     "      K = 0\n             DO 1 I = 1, 3\n        K = K + I\n    1              CONTINUE\n" +
+	         more},
+	});
+}
+
 TEST(Loops, LeftAlone)
 {
 	check({

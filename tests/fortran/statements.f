@@ -48,6 +48,11 @@ C Columns as a compiler reads them.
         END DO
   2 0 CONTINUE
       WRITE(*,*) 'COLUMNS', S
+C Statements behind a semicolon.
+      K = 0; DO I = 1, 3
+        K = K + I; END DO
+      DO J = 1, 2; K = K + J; ENDDO
+      WRITE(*,*) 'SEMICOLONS', K
 !     a bang comment { braces
       ! an indented one { too
 C Hollerith constants hold braces.
