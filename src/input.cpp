@@ -13,7 +13,8 @@ namespace looplab {
 namespace {
 
 // The read buffer of a file input.
-constexpr std::size_t input_capacity = 1 << 17;
+// Large against the lookahead kept at hand, which the pieces take.
+constexpr std::size_t input_capacity = 1 << 19;
 std::array<char, input_capacity> inbuf;
 
 // Adds the n bytes at p, which stand at offset in.seen of the file, to the

@@ -247,7 +247,11 @@ Rest after_first_piece(const char *p, int raw)
 		r.way = Rest::copy;
 		return r;
 	}
-	r.way = cut_from(p, raw, 0, r.state) < raw ? Rest::drop : Rest::cut;
+	// Up to the first quote, "!" or H, only a "{" changes anything.
+	const void *brace = std::memchr(p, '{', std::size_t(raw));
+	int b = brace ? int(static_cast<const char *>(brace) - p) : raw;
+	int from = first_constant_mark(p, 0, b);
+	r.way = from < raw && cut_from(p, raw, from, r.state) < raw ? Rest::drop : Rest::cut;
 	return r;
 }
 
@@ -263,7 +267,15 @@ void write_rest(const char *p, int raw)
 		put_span(p, std::size_t(n));
 		break;
 	case Rest::cut: {
-		int cut = cut_from(p, n, 0, rest.state);
+		// Where no constant is open, only a quote, "!" or H, and a "{",
+		// can change anything: the piece is passed over up to them.
+		int from = 0;
+		if (rest.state.quote == 0 && rest.state.hollerith == 0) {
+			const void *brace = std::memchr(p, '{', std::size_t(n));
+			int b = brace ? int(static_cast<const char *>(brace) - p) : n;
+			from = rest.state.remark ? b : first_constant_mark(p, 0, b);
+		}
+		int cut = from < n ? cut_from(p, n, from, rest.state) : n;
 		put_span(p, std::size_t(cut));
 		if (cut < n) {
 			put_text(line_end_of(p, n));
