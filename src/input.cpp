@@ -87,6 +87,7 @@ Input memory_input(const char *data, std::size_t size)
 
 void fill(Input &in)
 {
+	in.fills++;
 	std::size_t rest = in.end - in.pos;
 	std::memmove(inbuf.data(), inbuf.data() + in.pos, rest);
 	in.data = inbuf.data();

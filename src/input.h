@@ -17,6 +17,7 @@ struct Input {
 	bool at_eof = false;        // nothing more to read behind end
 	bool failed = false;        // a read failed
 	long line = 1;              // the physical line the next piece belongs to
+	unsigned long fills = 0;    // how often the bytes at hand have moved
 	// What this reading of a file has seen: bytes read, and the sum and the
 	// exclusive or of its 8-byte words (little-endian, from offset 0).
 	unsigned long long seen = 0, sum = 0, mix = 0;

@@ -349,7 +349,7 @@ Direct convert_direct(const Source &src, int i)
 	if (text > 0 && p[text - 1] == '\r')
 		text--;
 	// Columns 1 to 6 blank, or a TAB before the statement.
-	if (!six_spaces(p)) {
+	if (n < 8 || !six_spaces(p)) {
 		if (!std::memchr(p, '\t', std::size_t(i)))
 			return Direct::not_done;
 		if (columns_of(p, text, i) > last_column)

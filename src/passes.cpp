@@ -227,10 +227,26 @@ struct Rest {
 		copy, // a comment line: as it stands
 		drop, // behind a remark cut, or a zero byte: not at all
 		cut,  // a statement line: up to a remark, from the state in cut
+		end,  // behind a remark cut: nothing but the line end, CR LF when
+		      // the line ends so and holds no zero byte
 	} way = none;
 	Constant state;
+	// The line's first byte, while it stays at hand: a Hollerith count
+	// may stand before the piece that holds its H.
+	const char *start = nullptr;
+	unsigned long fills = 0;
+	bool cr = false; // the last piece written ended with a CR
 };
+
 Rest rest;
+
+// The line end behind a remark cut, for the piece that ends the line, the
+// raw characters at p: CR LF when the line ends so.
+void end_line(const char *p, int raw)
+{
+	bool crlf = raw >= 2 ? p[raw - 2] == '\r' : rest.cr;
+	put_text(crlf ? "\r\n" : "\n");
+}
 
 // Where the rest of a line goes whose first piece, the raw characters at
 // p, pass 2 has just written.
@@ -255,13 +271,26 @@ Rest after_first_piece(const char *p, int raw)
 	return r;
 }
 
-// A later piece of a long line, the raw characters at p.
-void write_rest(const char *p, int raw)
+// A later piece of a long line, the raw characters at p, of the input in.
+void write_rest(const Input &in, const char *p, int raw)
 {
 	int n = before_zero(p, raw);
+	// The line from its start where that is still at hand, so that the
+	// cut can look back.
+	int back = rest.start && rest.fills == in.fills ? int(p - rest.start) : 0;
+	bool ended = p[raw - 1] == '\n';
 	switch (rest.way) {
 	case Rest::none:
 	case Rest::drop:
+		return;
+	case Rest::end:
+		if (n < raw) {
+			put_char('\n');
+			rest.way = Rest::drop;
+		} else if (ended) {
+			end_line(p, raw);
+		}
+		rest.cr = p[raw - 1] == '\r';
 		return;
 	case Rest::copy:
 		put_span(p, std::size_t(n));
@@ -275,11 +304,19 @@ void write_rest(const char *p, int raw)
 			int b = brace ? int(static_cast<const char *>(brace) - p) : n;
 			from = rest.state.remark ? b : first_constant_mark(p, 0, b);
 		}
-		int cut = from < n ? cut_from(p, n, from, rest.state) : n;
+		int cut = from < n ? cut_from(p - back, n + back, from + back, rest.state) - back : n;
 		put_span(p, std::size_t(cut));
 		if (cut < n) {
-			put_text(line_end_of(p, n));
-			rest.way = Rest::drop;
+			// The line end comes with the piece that ends the line: LF
+			// when a zero byte cut its text short.
+			rest.way = Rest::end;
+			if (n < raw) {
+				put_char('\n');
+				rest.way = Rest::drop;
+			} else if (ended) {
+				end_line(p, raw);
+			}
+			rest.cr = p[raw - 1] == '\r';
 			return;
 		}
 		break;
@@ -351,7 +388,7 @@ Result run_passes(Input &in, Reading how)
 		    [&](const char *p, int raw, long line) {
 			    bool ended = p[raw - 1] == '\n';
 			    if (rest.way != Rest::none) {
-				    write_rest(p, raw);
+				    write_rest(in, p, raw);
 				    if (ended)
 					    rest.way = Rest::none;
 				    return output_ok();
@@ -361,12 +398,19 @@ Result run_passes(Input &in, Reading how)
 				    in.line += newlines(p + raw, taken);
 				    in.pos += taken;
 			    }
-			    if (!ended && in.pos < in.end)
+			    if (!ended && in.pos < in.end) {
 				    rest = after_first_piece(p, raw);
+				    rest.start = p;
+				    rest.fills = in.fills;
+			    }
 			    return output_ok();
 		    },
 		    flush_span);
 	}
+	// A remark cut off the last line, which has no newline, gets one.
+	if (rest.way == Rest::end)
+		put_char('\n');
+	rest = Rest();
 	// Loops are left open only when the whole input has been seen.
 	if (!in.failed && output_ok())
 		end_loops();

@@ -163,6 +163,11 @@ TEST(Driver, LongLines)
 	    {"a remark in the second piece before a zero, CR LF", p139 + "B {x\0y\r\n"s,
 	     p139 + "B \n"},
 	    {"a remark in the second piece, CR LF", p139 + "B {x\r\n", p139 + "B \r\n"},
+	    {"a remark in the second piece, CR LF in the third",
+	     p139 + "B {x" + repeat('y', 134) + "\r\n", p139 + "B \r\n"},
+	    {"a remark in the last piece, no newline", p139 + "B {x", p139 + "B \n"},
+	    {"a Hollerith count in the first piece, its text in the second",
+	     "      X = " + repeat('A', 126) + "(1H\" {r\n", "      X = " + repeat('A', 126) + "(1H\" \n"},
 	});
 }
 

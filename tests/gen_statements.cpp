@@ -1,21 +1,38 @@
 // Writes random valid fixed-form Fortran programs that are read in every way
 // a compiler reads fixed form, for gfortran to judge against their converted
-// copies: block DO loops in every spelling, statements continued over
-// continuation lines with comment lines among them, statements that look
-// like loops and are not, blanks in labels, comment lines of every kind,
-// Hollerith and character constants that hold a {, remarks and routines; and
-// when asked for, semicolons, continued character constants, sequence
-// fields, preprocessor branches and very long lines.
+// copies.
 //
 //   gen_statements DIR COUNT SEED [FEATURES]
 //
-// FEATURES is a comma-separated list of the names below ("basic" and "all"
-// stand for groups of them); each program uses a random mix of them. Every
-// program is written twice: DIR/stmt<N>.f as the converter gets it, and
-// DIR/stmt<N>.ref.f, the same program without its remarks, which a compiler
-// reads as the original. A program that uses the preprocessor is named
-// stmt<N>.F and stmt<N>.ref.F instead. Every program prints a trace of what
-// it did, which must not change when its loops are converted.
+// FEATURES is a comma-separated list of these names; each program uses a
+// random mix of them. The basic ones, which are the default ("basic" names
+// them all):
+//   spellings    block DO loops in every spelling a compiler accepts, and
+//                END DO in every spelling
+//   continued    statements continued onto continuation lines at any point,
+//                with comment lines among them, TAB-format lines
+//   assignments  assignments to variables named DO, DOI, DO10I, ENDDO,
+//                FUNCTIONAL, DOWHILE and SUBROUTINES that look like loops
+//   labels       blanks and leading zeros in labels, a 0 in column 6
+//   comments     comment lines of every kind, ! comments behind statements
+//   hollerith    Hollerith constants that hold a {, quotes or a !
+//   strings      character constants that hold a {, a ! or a ;
+//   remarks      { remarks behind statements
+//   routines     subroutines and functions with loops of their own
+// and the extra ones ("all" names them with the basic ones):
+//   semicolons   statements behind a ; on one line, DO and END DO among them
+//   contstrings  character and Hollerith constants continued onto the next
+//                line, holding a { there
+//   seqfields    sequence fields in columns 73 to 80, and DO statements that
+//                end in column 71 or 72
+//   preproc      #ifdef branches with a DO or an END DO in each (the macros
+//                BRANCH_X and BRANCH_Y)
+//   longlines    lines longer than 139 characters
+// Every program is written twice: DIR/stmt<N>.f as the converter gets it,
+// and DIR/stmt<N>.ref.f, the same program without its remarks, which a
+// compiler reads as the original. A program that uses the preprocessor is
+// named stmt<N>.F and stmt<N>.ref.F instead. Every program prints a trace of
+// what it did, which must not change when its loops are converted.
 
 #include <cctype>
 #include <cstdio>
@@ -70,6 +87,7 @@ Part *out;
 int max_depth;
 int trace_id, seq_number, construct_number, routine_count;
 bool in_routine;
+bool tight; // whether the program has DO statements that end in column 71 or 72
 
 // Flags of a statement line.
 enum { plain = 0, no_remark = 1, no_tail = 2, no_split = 4 };
@@ -145,7 +163,6 @@ void put(const std::string &line, int flags = plain)
 		out->ref += line + "\n";
 		return;
 	}
-	std::string tail;
 	if (!(flags & no_tail) && width(line) <= 72 && !inner_tab(line)) {
 		if (has("seqfields") && chance(3)) {
 			char seq[16];
@@ -228,7 +245,7 @@ std::string label_ref(int label)
 	std::string d = std::to_string(label);
 	if (!has("labels") || chance(2))
 		return d;
-	if (chance(3))
+	if (chance(3) && d.size() < 5)
 		return "0" + d;
 	std::string s;
 	for (size_t k = 0; k < d.size(); k++)
@@ -248,7 +265,15 @@ int new_label()
 }
 
 // Continuation marks for column 6: any character but a blank or a zero.
-const char marks[] = "&+1$*9.a!/&&";
+const char marks[] = "&+1$*9.a!&&/";
+
+// A continuation mark; the preprocessor would take a / followed by a * for
+// the start of a C comment, so programs for it get none.
+char mark()
+{
+	int n = int(sizeof marks - 1) - (has("preproc") ? 1 : 0);
+	return marks[pick(n)];
+}
 
 // Writes a statement whose text is split into the given pieces: the first
 // on the initial line (with the label, if any), each further one on a
@@ -275,8 +300,7 @@ void pieces(int label, const std::vector<std::string> &parts, int flags = plain,
 		if (tab_line)
 			put("\t" + std::string(1, char('1' + pick(9))) + parts[k], flags);
 		else
-			put("     " + std::string(1, marks[pick(int(sizeof marks - 1))]) + parts[k],
-			    flags);
+			put("     " + std::string(1, mark()) + parts[k], flags);
 	}
 }
 
@@ -638,7 +662,7 @@ void preproc_loop(int depth)
 	std::string v = loop_var(depth);
 	switch (pick(4)) {
 	case 0:
-		raw("#ifdef X");
+		raw("#ifdef BRANCH_X");
 		statement("DO " + v + " = 1, 3");
 		raw("#else");
 		statement("DO " + v + " = 1, 2");
@@ -649,7 +673,7 @@ void preproc_loop(int depth)
 	case 1:
 		statement("DO " + v + " = 1, 2");
 		body(depth + 1);
-		raw("#ifdef X");
+		raw("#ifdef BRANCH_X");
 		statement("S = S + 100");
 		end_loop();
 		raw("#else");
@@ -657,8 +681,8 @@ void preproc_loop(int depth)
 		raw("#endif");
 		break;
 	case 2:
-		raw("#ifdef X");
-		raw("#ifdef Y");
+		raw("#ifdef BRANCH_X");
+		raw("#ifdef BRANCH_Y");
 		statement("DO " + v + " = 1, 3");
 		raw("#else");
 		statement("DO " + v + " = 2, 3");
@@ -667,7 +691,7 @@ void preproc_loop(int depth)
 		statement("DO " + v + " = 1, 1");
 		raw("#endif");
 		body(depth + 1);
-		raw("#ifndef Y");
+		raw("#ifndef BRANCH_Y");
 		end_loop();
 		raw("#else");
 		statement("S = S + " + v);
@@ -675,7 +699,7 @@ void preproc_loop(int depth)
 		raw("#endif");
 		break;
 	default:
-		raw("#ifdef X");
+		raw("#ifdef BRANCH_X");
 		plain_loop(depth);
 		raw("#else");
 		plain_loop(depth);
@@ -721,8 +745,8 @@ void loop(int depth)
 		kinds.insert(kinds.end(), {string_loop, string_loop});
 	if (has("semicolons"))
 		kinds.insert(kinds.end(), {semicolon_loop, semicolon_loop, semicolon_loop});
-	if (has("seqfields"))
-		kinds.insert(kinds.end(), {tight_loop, tight_loop});
+	if (has("seqfields") && tight)
+		kinds.push_back(tight_loop);
 	if (has("preproc"))
 		kinds.insert(kinds.end(), {preproc_loop, preproc_loop, preproc_loop});
 	if (has("longlines"))
@@ -992,22 +1016,55 @@ void seq_statement(int depth)
 	trace();
 }
 
+// Where text that looks like a statement begins in a long line: right behind
+// character 139, or somewhere later.
+size_t long_start() { return chance(2) ? 139 : 140 + size_t(pick(60)); }
+
+// Text behind character 139 of a long line that reads like a statement
+// line of its own.
+std::string statement_like()
+{
+	static const char *const lines[] = {"      DO I = 1, N", "      END DO", "      ENDDO",
+					    "      DO 10 I = 1, 2", "      SUBROUTINE X",
+					    "      S = S + 1 { a remark", "     &, 3"};
+	return one(lines);
+}
+
+std::string filled(std::string s, size_t size, char c)
+{
+	while (s.size() < size)
+		s += c;
+	return s;
+}
+
 // Comment lines longer than 200 characters that hold DO and END DO text
-// behind character 139, and statements with long comments and junk.
+// behind character 139, and statements with long comments, long remarks and
+// junk.
 void long_statement(int)
 {
 	static const char *const starts[] = {"C", "c", "*", "!", "   !", "      !"};
-	switch (pick(3)) {
-	case 0: {
-		std::string c = one(starts);
-		c += std::string(150 - c.size(), '-');
-		c += chance(2) ? "      DO I = 1, N" : "      END DO";
-		c += std::string(60, '=') + " { it's";
-		raw(c);
+	switch (pick(5)) {
+	case 0:
+		raw(filled(filled(one(starts), long_start(), '-') + statement_like(), 230, '='));
+		break;
+	case 1:
+		pieces(0, {filled("S = S + 1 ! ", long_start() - 6, 'x') + statement_like() +
+			   " 'open {"},
+		       no_remark);
+		trace();
+		break;
+	case 2: {
+		// A remark that runs on past character 139.
+		std::string s = "      S = S + 3";
+		std::string r = filled(" { a long remark ", long_start() - s.size(), 'r');
+		out->text += s + r + statement_like() + "\n";
+		out->ref += s + "\n";
+		trace();
 		break;
 	}
-	case 1:
-		pieces(0, {"S = S + 1 ! " + std::string(170, 'x') + " 'open {"}, no_remark);
+	case 3:
+		put(filled(pad72("      S = S + 4") + junk(), long_start(), 'z') + statement_like(),
+		    no_remark | no_tail);
 		trace();
 		break;
 	default:
@@ -1015,6 +1072,14 @@ void long_statement(int)
 		trace();
 		break;
 	}
+}
+
+// A FORMAT statement, for a label in every routine.
+void format_label(int)
+{
+	int l = new_label();
+	statement("WRITE(*," + std::to_string(l) + ") S");
+	statement("FORMAT(1X, I9)", l);
 }
 
 void simple(int depth)
@@ -1033,8 +1098,11 @@ void simple(int depth)
 					   not_hollerith});
 	if (has("strings"))
 		kinds.insert(kinds.end(), {string_statement, string_statement});
-	if (has("routines") && !in_routine)
-		kinds.push_back(call_routine);
+	if (has("routines")) {
+		if (!in_routine)
+			kinds.push_back(call_routine);
+		kinds.push_back(format_label);
+	}
 	if (has("semicolons"))
 		kinds.push_back(semicolon_statement);
 	if (has("contstrings"))
@@ -1248,6 +1316,7 @@ int main(int argc, char **argv)
 		out = &unit->decl;
 		trace_id = seq_number = construct_number = routine_count = 0;
 		in_routine = false;
+		tight = chance(2);
 		max_depth = 4;
 		std::string names;
 		for (const std::string &f : chosen)
