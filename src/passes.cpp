@@ -271,6 +271,20 @@ Rest after_first_piece(const char *p, int raw)
 	return r;
 }
 
+// A piece of a line whose remark was cut, the raw characters at p, n of
+// them before any zero byte: the line end comes with the piece that ends
+// the line, LF when a zero byte cut its text short.
+void owe_line_end(const char *p, int raw, int n)
+{
+	if (n < raw) {
+		put_char('\n');
+		rest.way = Rest::drop;
+	} else if (p[raw - 1] == '\n') {
+		end_line(p, raw);
+	}
+	rest.cr = p[raw - 1] == '\r';
+}
+
 // A later piece of a long line, the raw characters at p, of the input in.
 void write_rest(const Input &in, const char *p, int raw)
 {
@@ -278,19 +292,12 @@ void write_rest(const Input &in, const char *p, int raw)
 	// The line from its start where that is still at hand, so that the
 	// cut can look back.
 	int back = rest.start && rest.fills == in.fills ? int(p - rest.start) : 0;
-	bool ended = p[raw - 1] == '\n';
 	switch (rest.way) {
 	case Rest::none:
 	case Rest::drop:
 		return;
 	case Rest::end:
-		if (n < raw) {
-			put_char('\n');
-			rest.way = Rest::drop;
-		} else if (ended) {
-			end_line(p, raw);
-		}
-		rest.cr = p[raw - 1] == '\r';
+		owe_line_end(p, raw, n);
 		return;
 	case Rest::copy:
 		put_span(p, std::size_t(n));
@@ -307,16 +314,8 @@ void write_rest(const Input &in, const char *p, int raw)
 		int cut = from < n ? cut_from(p - back, n + back, from + back, rest.state) - back : n;
 		put_span(p, std::size_t(cut));
 		if (cut < n) {
-			// The line end comes with the piece that ends the line: LF
-			// when a zero byte cut its text short.
 			rest.way = Rest::end;
-			if (n < raw) {
-				put_char('\n');
-				rest.way = Rest::drop;
-			} else if (ended) {
-				end_line(p, raw);
-			}
-			rest.cr = p[raw - 1] == '\r';
+			owe_line_end(p, raw, n);
 			return;
 		}
 		break;
