@@ -28,6 +28,7 @@ struct Pick {
 	int lead;         // its first significant position, -1 when not known
 	bool stopped;     // whether it may hold a zero byte, "{" or ":"
 	long line;        // its line number
+	bool continued;   // whether the line behind it may be a continuation line
 };
 
 // A picked line has a byte besides its newline, but the first line to end
@@ -50,7 +51,8 @@ struct LineScan {
 // Scans a run of at most run_blocks blocks of data[0..end) and records in
 // picks the lines that pass 2 must look at: those whose first non-blank
 // may begin what the conversion acts on (a digit, "*", or DO, EN, SU or FU
-// in either case) or that hold a zero byte, "{" or ":". Every other line
+// in either case), that hold a zero byte, "{" or ":", or that a line
+// which may be a continuation line follows. Every other line
 // is a comment or a statement that the conversion copies unchanged. Stops
 // for good at the end of the whole blocks at hand and at a line longer
 // than a piece. Returns the number of picks.

@@ -21,6 +21,8 @@ struct Block {
 	                  // conversion acts on: a digit, "*", "#", or DO, EN, SU
 	                  // or FU in either case, or D, E, S or F and a blank
 	uint64_t stop;    // a zero byte, "{", ":" or ";": its line is looked at
+	uint64_t tab;     // TAB
+	uint64_t mark;    // "C", "c", "*" or "!": in column 1, a comment line
 };
 
 // The block at p; the byte behind it is read too.
@@ -41,6 +43,8 @@ struct Block {
 	b.digit = digit.bits();
 	b.lead = ((word | digit) | ((v == '*') | (v == '#'))).bits();
 	b.stop = (((v == 0) | (v == '{')) | ((v == ':') | (v == ';'))).bits();
+	b.tab = (v == '\t').bits();
+	b.mark = ((folded == 'c') | ((v == '*') | (v == '!'))).bits();
 	return b;
 }
 
@@ -92,6 +96,26 @@ struct Block {
 #endif
 }
 
+// The bits k places on from those of the block at, with the next block's
+// shifted in behind.
+[[gnu::always_inline]] inline uint64_t ahead(uint64_t at, uint64_t next, int k)
+{
+	return at >> k | next << (64 - k);
+}
+
+// The newlines of the block m, followed by next, behind which a line may
+// begin that continues the statement before it: one with a significant
+// character in column 6 and no comment mark or TAB in column 1, or a TAB
+// and a digit. The statement's initial line must be judged whole, as its
+// first letters may be a keyword or a construct name that the continuation
+// line completes.
+[[gnu::always_inline]] inline uint64_t before_continuation(const Block &m, const Block &next)
+{
+	uint64_t tab1 = ahead(m.tab, next.tab, 1);
+	uint64_t column6 = ~ahead(m.blank, next.blank, 6) & ~ahead(m.mark, next.mark, 1) & ~tab1;
+	return m.newline & (column6 | (tab1 & ahead(m.digit, next.digit, 2)));
+}
+
 int pick_lines(const char *data, std::size_t end, LineScan &sc, Pick *picks)
 {
 	std::size_t b = sc.b, line_start = sc.line_start;
@@ -99,14 +123,17 @@ int pick_lines(const char *data, std::size_t end, LineScan &sc, Pick *picks)
 	uint64_t start_carry = sc.start_carry, first_before = sc.first_before;
 	bool blank_carry = sc.blank_carry, pick_carry = sc.pick_carry, stop_carry = sc.stop_carry;
 	int n = 0;
-	// A block is scanned while the byte behind it lies at hand too.
-	std::size_t stop = b + run_blocks * 64, last = end > 64 ? end - 64 : 0;
+	// A block is scanned while the block behind it and the byte behind
+	// that lie at hand too.
+	std::size_t stop = b + run_blocks * 64, last = end > 128 ? end - 128 : 0;
 	if (last < stop) {
 		stop = last > b ? last : b;
 		sc.more = false;
 	}
+	Block next = b < stop ? classify(data + b) : Block{};
 	for (; b < stop; b += 64) {
-		Block m = classify(data + b);
+		Block m = next;
+		next = classify(data + b + 64);
 		uint64_t nl = m.newline;
 		if (too_long(line_start, b, nl)) {
 			sc.more = false;
@@ -125,7 +152,8 @@ int pick_lines(const char *data, std::size_t end, LineScan &sc, Pick *picks)
 		pick_carry = add_with_carry(~nl, events, pick_carry, s2);
 		// The same for the stop characters alone.
 		stop_carry = add_with_carry(~nl, m.stop, stop_carry, s3);
-		for (uint64_t picked = s2 & nl; picked; picked &= picked - 1) {
+		uint64_t continued = before_continuation(m, next);
+		for (uint64_t picked = (s2 & nl) | continued; picked; picked &= picked - 1) {
 			int e = __builtin_ctzll(picked);
 			uint64_t before = nl & ((uint64_t(1) << e) - 1);
 			std::size_t from = before ? after_last(b, before) : line_start;
@@ -140,7 +168,7 @@ int pick_lines(const char *data, std::size_t end, LineScan &sc, Pick *picks)
 				    f ? __builtin_ctzll(f) : int(b - from) + __builtin_ctzll(first);
 			}
 			picks[n++] = {from, int(b + std::size_t(e) + 1 - from), lead,
-			              bool(s3 >> e & 1), line + count_bits(before)};
+			              bool(s3 >> e & 1), line + count_bits(before), bool(continued >> e & 1)};
 		}
 		first_before = first;
 		if (nl) {

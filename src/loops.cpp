@@ -124,6 +124,8 @@ enum class Quick : uint8_t { judge, unchanged, block_do, end_do, routine };
 
 bool is_upper_letter(char c) { return c >= 'A' && c <= 'Z'; }
 
+bool is_name_char(char c) { return is_upper_letter(uppercase(c)) || is_digit(c) || c == '_'; }
+
 // Whether c, behind a statement's first letter, makes it something other
 // than a keyword that starts with another letter.
 bool part_of_statement(char c)
@@ -189,10 +191,14 @@ Quick quick_look(const Source &src, int *at, long *stmt_label)
 		else if (p[k] != ' ')
 			return Quick::judge;
 	}
-	// The characters before the line end, which must lie by column 72.
+	// The characters before the line end; only those by column 72 count,
+	// and a rewrite is decided here only when that is all of them.
 	int text = n;
 	while (text > 0 && (p[text - 1] == '\n' || p[text - 1] == '\r'))
 		text--;
+	bool fits = text <= last_column;
+	if (!fits)
+		text = last_column;
 	auto next_sig = [&](int j) {
 		while (j < text && p[j] == ' ')
 			j++;
@@ -201,12 +207,19 @@ Quick quick_look(const Source &src, int *at, long *stmt_label)
 	int s = next_sig(6);
 	if (s >= text || !is_upper_letter(uppercase(p[s])))
 		return Quick::judge;
+	// A line of nothing but a name may begin a keyword or a construct name
+	// that a continuation line completes.
+	int w0 = s;
+	while (w0 < text && (is_name_char(p[w0]) || p[w0] == ' '))
+		w0++;
+	if (w0 == text && !next_is_initial(src))
+		return Quick::judge;
 	char a = uppercase(p[s]);
 	int j = next_sig(s + 1);
 	char b = j < text ? uppercase(p[j]) : 0;
 	// A rewrite is decided here only for an unlabelled line with no remark
 	// or construct name.
-	bool plain = *stmt_label == 0 && !src.brace && !src.separator && text <= last_column;
+	bool plain = *stmt_label == 0 && !src.brace && !src.separator && fits;
 	switch (a) {
 	case 'S':
 	case 'F': {
@@ -218,7 +231,7 @@ Quick quick_look(const Source &src, int *at, long *stmt_label)
 		int w = s;
 		for (; *word && w < text && uppercase(p[w]) == *word; word++)
 			w++;
-		if (*word || w >= text || p[w] != ' ' || text > last_column || src.separator)
+		if (*word || w >= text || p[w] != ' ' || !fits || src.separator)
 			return Quick::judge;
 		for (int q = w; q < text; q++)
 			if (p[q] == '=' || sorts[static_cast<unsigned char>(p[q])] == hard)
@@ -255,7 +268,7 @@ Quick quick_look(const Source &src, int *at, long *stmt_label)
 	// statement with no "=": a declaration such as DOUBLE PRECISION.
 	int w = next_sig(j + 1);
 	if (w < text && is_upper_letter(uppercase(p[w])) && !same_letter(p[w], 'W') &&
-	    !same_letter(p[w], 'C') && text <= last_column) {
+	    !same_letter(p[w], 'C') && fits) {
 		bool other = true;
 		for (int q = w; q < text && other; q++)
 			other = p[q] != '=' && sorts[static_cast<unsigned char>(p[q])] != hard;
@@ -525,9 +538,10 @@ constexpr int max_parts = 16;
 
 } // namespace
 
-bool convert_line(const Source &src, int i, std::size_t *taken)
+bool convert_line(const Source &src, int i, std::size_t *taken, std::size_t *line_rest)
 {
 	*taken = 0;
+	*line_rest = 0;
 	int at;
 	long stmt_label;
 	switch (quick_look(src, &at, &stmt_label)) {
@@ -592,8 +606,11 @@ bool convert_line(const Source &src, int i, std::size_t *taken)
 	} else {
 		write_split(src, parts.data(), n);
 	}
-	comment_out(src.after, extent);
 	*taken = extent;
+	if (extent > 0 && last.line_rest > 0)
+		*line_rest = last.line_rest;
+	else
+		comment_out(src.after, extent);
 	return true;
 }
 

@@ -36,7 +36,12 @@ long next_is_num(const Source &src, int n);
 // src.after. Returns true when it has written the line; otherwise the
 // caller copies it. *taken is what it wrote of src.after besides: the
 // continuation lines of a rewritten END DO, turned into comment lines.
-bool convert_line(const Source &src, int i, std::size_t *taken);
+// When the line is longer than a piece, the rest of it comes first in
+// src.after: then it writes nothing of src.after, and *line_rest tells the
+// caller how many of the *taken bytes are the line's rest, which the caller
+// writes as it writes any line's rest before it turns the lines behind it
+// into comment lines.
+bool convert_line(const Source &src, int i, std::size_t *taken, std::size_t *line_rest);
 
 // What convert_direct did with a line.
 enum class Direct : uint8_t { not_done, written, unchanged };

@@ -6,6 +6,8 @@
 #include "line_rules.h"
 #include "loops.h"
 #include "output.h"
+#include "rewrite.h"
+#include "statements.h"
 
 namespace looplab {
 
@@ -15,6 +17,11 @@ namespace {
 // max_piece characters and a zero.
 std::array<char, max_piece + 1> buf;
 int16_t len;
+
+// Of the bytes behind the piece that the last rewrite took, those that are
+// the rest of its line, longer than a piece: for the pass to write as the
+// rest of a line before the rewrite's comment lines.
+std::size_t line_rest;
 
 // One piece of the input.
 struct Piece {
@@ -81,10 +88,12 @@ constexpr std::array<Lead, 256> leads = make_leads();
 // raw characters, holding no zero byte, whose first significant position
 // is i: whether it may be a routine start, a DO or END DO, a line with a
 // statement label, one with a construct name or one of several statements
-// (separator: it holds a ":" or a ";").
+// (separator: it holds a ":" or a ";"), or one whose statement may go on
+// onto the next line (continued), where the rest of a keyword or a
+// construct name may stand.
 // When this says no, the conversion would copy the line unchanged and
 // keep its state.
-inline bool may_convert(Piece pc, int i, bool separator)
+inline bool may_convert(Piece pc, int i, bool separator, bool continued)
 {
 	const char *p = pc.text;
 	if (i >= pc.raw)
@@ -96,11 +105,33 @@ inline bool may_convert(Piece pc, int i, bool separator)
 		// A label, or a 0 in column 6 that marks an initial line.
 		return i <= 4 || (i == 5 && p[5] == '0');
 	case letter:
-		return separator;
+		return separator || continued;
 	case keyword:
 		break;
 	}
-	return separator || keyword_start(p, i, pc.raw);
+	return separator || continued || keyword_start(p, i, pc.raw);
+}
+
+// Whether a continuation line may follow the piece pc: whether the lines
+// behind it, comment lines passed over, begin with one, or are not all at
+// hand.
+bool continued_after(const Input &in, Piece pc)
+{
+	if (pc.raw == 0 || pc.text[pc.raw - 1] != '\n')
+		return true;
+	const char *q = pc.text + pc.raw, *end = in.data + in.end;
+	while (q < end) {
+		const void *nl = std::memchr(q, '\n', std::size_t(end - q));
+		std::size_t n = nl ? std::size_t(static_cast<const char *>(nl) - q) + 1
+		                   : std::size_t(end - q);
+		Field f = field_of(q, n > std::size_t(max_piece) ? max_piece : int(n));
+		if (f.kind != LineKind::comment)
+			return f.kind == LineKind::continuation;
+		if (!nl)
+			break;
+		q += n;
+	}
+	return !in.at_eof;
 }
 
 // The statement lines behind the piece pc that the conversion may read.
@@ -142,7 +173,7 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 	Source src{buf.data(), len, buf.data() + buf.size(), brace, separator, line};
 	look_behind(src, in, pc);
 	std::size_t taken;
-	if (!convert_line(src, i, &taken))
+	if (!convert_line(src, i, &taken, &line_rest))
 		copy_to_brace(src, 0);
 	return taken;
 }
@@ -150,10 +181,12 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 // Pass 2 for one piece; stopped when it may hold a zero byte, "{" or ":",
 // first its first non-blank position when known, else -1. Comment lines,
 // and statement lines that hold no zero byte, are read where they stand
-// in the input's bytes. Returns the bytes behind the piece that the
-// conversion has written.
+// in the input's bytes. continued tells whether a continuation line may
+// follow, -1 when that is not known yet. Returns the bytes behind the piece
+// that the conversion has written.
 [[gnu::always_inline]] inline std::size_t convert_piece(const Input &in, const char *p, int raw,
-                                                        long line, bool stopped, int first)
+                                                        long line, bool stopped, int first,
+                                                        int continued = -1)
 {
 	Piece pc{p, raw, raw};
 	// A line of the block scan that holds no zero byte, "{" or ":" ends
@@ -199,10 +232,12 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 		return 0;
 	}
 	std::size_t taken = 0;
-	if (may_convert(pc, i, separator)) {
+	if (continued < 0)
+		continued = may_convert(pc, i, separator, false) ? 0 : continued_after(in, pc);
+	if (may_convert(pc, i, separator, continued > 0)) {
 		Source src{p, raw, in.data + in.end, brace, separator, line};
 		look_behind(src, in, pc);
-		if (convert_line(src, i, &taken))
+		if (convert_line(src, i, &taken, &line_rest))
 			return taken;
 	}
 	plain_copy(pc, brace);
@@ -325,6 +360,27 @@ void write_rest(const Input &in, const char *p, int raw)
 		rest.way = Rest::drop;
 }
 
+// A long line whose rewrite, of its first piece, the raw characters at p,
+// took the taken bytes behind it: the rest of the line, line_rest bytes,
+// goes as any line's rest goes, piece by piece, and the statement's lines
+// behind it become comment lines.
+void finish_long_line(const Input &in, const char *p, int raw, std::size_t taken)
+{
+	rest = after_first_piece(p, raw);
+	rest.start = p;
+	rest.fills = in.fills;
+	const char *q = p + raw, *end = q + line_rest;
+	while (q < end) {
+		int n = end - q > max_piece ? max_piece : int(end - q);
+		write_rest(in, q, n);
+		q += n;
+	}
+	if (rest.way == Rest::end && end[-1] != '\n')
+		put_char('\n');
+	rest = Rest();
+	comment_out(end, taken - line_rest);
+}
+
 // The lines picked from one run of blocks.
 std::array<Pick, max_picks> picks;
 
@@ -353,7 +409,8 @@ std::array<Pick, max_picks> picks;
 			if (pk.from > run)
 				put_span(data + run, pk.from - run);
 			std::size_t taken =
-			    convert_piece(in, data + pk.from, pk.raw, pk.line, pk.stopped, pk.lead);
+			    convert_piece(in, data + pk.from, pk.raw, pk.line, pk.stopped, pk.lead,
+			                  pk.continued);
 			run = pk.from + std::size_t(pk.raw) + taken;
 		}
 	}
@@ -392,12 +449,15 @@ Result run_passes(Input &in, Reading how)
 					    rest.way = Rest::none;
 				    return output_ok();
 			    }
+			    line_rest = 0;
 			    std::size_t taken = convert_piece(in, p, raw, line, true, -1);
+			    if (line_rest > 0)
+				    finish_long_line(in, p, raw, taken);
 			    if (taken > 0) {
 				    in.line += newlines(p + raw, taken);
 				    in.pos += taken;
 			    }
-			    if (!ended && in.pos < in.end) {
+			    if (!ended && taken == 0 && in.pos < in.end) {
 				    rest = after_first_piece(p, raw);
 				    rest.start = p;
 				    rest.fills = in.fills;

@@ -292,13 +292,14 @@ Judged judge(const Source &src, int from)
 	r.cols_at_to = f.cols_at_to;
 	// A first line longer than a piece goes on in src.after up to its
 	// newline; what lies there is past column 72.
-	if (src.len > 0 && src.p[src.len - 1] != '\n' && src.after_len > 0) {
+	if (src.after_len > 0 && src.after[-1] != '\n') {
 		const void *nl = std::memchr(src.after, '\n', src.after_len);
 		if (nl)
 			r.next = std::size_t(static_cast<const char *>(nl) - src.after) + 1;
 		else
 			r.next = src.after_len;
 	}
+	out.line_rest = r.next;
 	while (r.read_field() && r.next_line(out)) {
 	}
 	out.end = r.end >= 0 && r.line == 0 ? r.end : -1;
@@ -327,7 +328,12 @@ Judged judge(const Source &src, int from)
 		if (k < r.count && k < kept && r.sig[k] == ',')
 			k++;
 		bool loop = false;
-		if (r.eq > k && r.comma_after_eq > r.eq) {
+		// The loop variable: a name right before the "=".
+		int v = k;
+		if (v < kept && v < r.count && is_letter(r.sig[v]))
+			while (v < r.eq && v < kept && is_name_char(r.sig[v]))
+				v++;
+		if (r.eq > k && v == r.eq && r.comma_after_eq > r.eq) {
 			out.form = DoForm::counted;
 			loop = true;
 		} else if (r.count == k && r.eq < 0) {

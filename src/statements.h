@@ -58,6 +58,9 @@ struct Judged {
 	// Bytes of src.after that the statement's continuation lines, and the
 	// comment lines among them, take up.
 	std::size_t extent = 0;
+	// Bytes of src.after that the rest of an initial line longer than a
+	// piece takes up, its newline included; they come first in extent.
+	std::size_t line_rest = 0;
 	bool known = true; // false when its lines ran past the bytes at hand
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "in_memory.h"
 #include "run_program.h"
 
 using namespace std::string_literals;
@@ -42,6 +43,14 @@ std::string visible(const std::string &s)
 	return v;
 }
 
+// Comment lines enough for the block scan to take the lines before them.
+const std::string comment_lines = [] {
+	std::string s;
+	for (int k = 0; k < 8; k++)
+		s += "C " + std::string(60, '-') + "\n";
+	return s;
+}();
+
 void check(const std::vector<Case> &cases)
 {
 	for (const Case &c : cases) {
@@ -53,6 +62,16 @@ void check(const std::vector<Case> &cases)
 		                               << visible(c.out);
 		EXPECT_EQ(r.said, c.said);
 		EXPECT_EQ(r.errors, "");
+		// With comment lines behind it, the case is read by the block
+		// scan of every target and piece by piece alike.
+		if (c.status != 0 || c.in.empty() || c.in.back() != '\n')
+			continue;
+		const std::string in = c.in + comment_lines, out = c.out + comment_lines;
+		for (Converted got : {convert_in_memory(in), convert_in_memory_plainly(in),
+		                      convert_in_memory_scalar(in), convert_in_memory_by_pieces(in)}) {
+			EXPECT_TRUE(got.out == out) << "got:\n" << visible(got.out);
+			EXPECT_EQ(got.said, c.said);
+		}
 	}
 }
 
@@ -166,6 +185,14 @@ TEST(Driver, LongLines)
 	    {"a remark in the second piece, CR LF in the third",
 	     p139 + "B {x" + repeat('y', 134) + "\r\n", p139 + "B \r\n"},
 	    {"a remark in the last piece, no newline", p139 + "B {x", p139 + "B \n"},
+	    {"an END DO longer than a piece, DO on a continuation line",
+	     "      DO I=1,N\n      END" + repeat(' ', 63) + repeat('X', 80) + "\n     &DO\nC after\n",
+	     "      DO 1 I=1,N\n    1 CONTINUE" + repeat(' ', 63) + repeat('X', 80) +
+	         "\nC    &DO\nC after\n"},
+	    {"an END DO longer than a piece, a zero in its rest",
+	     "      DO I=1,N\n      END" + repeat(' ', 63) + repeat('X', 80) + "\0x\n     &DO\nC after\n"s,
+	     "      DO 1 I=1,N\n    1 CONTINUE" + repeat(' ', 63) + repeat('X', 80) +
+	         "C    &DO\nC after\n"},
 	    {"a Hollerith count in the first piece, its text in the second",
 	     "      X = " + repeat('A', 126) + "(1H\" {r\n", "      X = " + repeat('A', 126) + "(1H\" \n"},
 	});
@@ -180,6 +207,11 @@ TEST(Driver, ZeroAndHighBytes)
 	    {"star comment with zero", "*ab\0cd\n"s, "Cab"},
 	    {"zero first writes nothing", "\0abc\n      X\n"s, "      X\n"},
 	    {"zero hides a brace", "      X = 1\0{\n"s, "      X = 1"},
+	    {"zero in an END DO continued past a comment line",
+	     "      DO I=1,N\n      END DO\0x\n*\n     &\n      X = 1\n"s,
+	     "      DO 1 I=1,N\n    1 CONTINUEC\nC    &\n      X = 1\n"},
+	    {"zero behind ENDDO in column 1, a comment line behind", "ENDDO\0\n*\n     c\n"s,
+	     "      CONTINUEC\nC    c\n", "Unmatched END DO at line 1\n"},
 	    {"high byte is significant",
 	     "\xe9"
 	     "DO I = 1, N\n",
@@ -292,6 +324,7 @@ TEST(Loops, OnlyRealDoStatements)
 	    {"DOUBLE PRECISION", inside("      DOUBLE PRECISION X(2), Y\n"),
 	     kept("      DOUBLE PRECISION X(2), Y\n")},
 	    {"assignment to ENDDO", inside("      ENDDO = 1\n"), kept("      ENDDO = 1\n")},
+	    {"no variable before the =", inside("      DO+10, J=1,N\n"), kept("      DO+10, J=1,N\n")},
 	    {"FUNCTIONAL = 1 goes on counting",
 	     "      DO I=1,N\n      END DO\n      FUNCTIONAL = 1\n      DO I=1,N\n      END DO\n",
 	     "      DO 1 I=1,N\n    1 CONTINUE\n      FUNCTIONAL = 1\n      DO 2 I=1,N\n"
@@ -337,6 +370,21 @@ TEST(Loops, EverySpellingOfALoop)
 	    {"END DO over three lines, a comment among them",
 	     "      DO I=1,N\n      E\n* c\n     &ND\n     & DO\n      X = 1\n",
 	     "      DO 1 I=1,N\n" + tail + "C c\nC    &ND\nC    & DO\n      X = 1\n"},
+	    {"END DO split after its first letter, a remark behind it",
+	     "      DO I=1,N\n      E{x}\n     &NDDO\n", "      DO 1 I=1,N\n" + tail + "C    &NDDO\n"},
+	    {"END on a line that a letter begins", "      DO I=1,N\n   \tEND\n     &DO\n",
+	     "      DO 1 I=1,N\n" + tail + "C    &DO\n"},
+	    {"DO split after its first letter is kept with its END DO",
+	     "      D{x}\n     &O I = 1, 2\n" + end + "      DO J=1,2\n" + end,
+	     "      D\n     &O I = 1, 2\n" + end + "      DO 1 J=1,2\n" + tail},
+	    {"a construct name split from its colon",
+	     "      LP1\n     &: DO I = 1, 3\n      END DO LP1\n      DO J=1,2\n" + end,
+	     "      LP1\n     &: DO I = 1, 3\n      END DO LP1\n      DO 1 J=1,2\n" + tail},
+	    {"a construct name split inside", "\tl\n     &p3:do K=1,3\n      END DO LP3\n",
+	     "\tl\n     &p3:do K=1,3\n      END DO LP3\n"},
+	    {"END and a sequence field, DO on the next line",
+	     "      DO I=1,N\n      END" + repeat(' ', 63) + "SEQ00170\n     1DO\n",
+	     "      DO 1 I=1,N\n    1 CONTINUE" + repeat(' ', 63) + "SEQ00170\nC    1DO\n"},
 	    {"END DO on TAB-format lines", "\tDO I=1,N\n\tEND\n\t1DO\n",
 	     "\tDO 2 I=1,N\n    2 CONTINUE\nC\t1DO\n"},
 	    {"a label with blanks inside", "      DO 10 I=1,N\n      DO J=1,N\n      END DO\n  1 0 CONTINUE\n",
