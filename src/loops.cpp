@@ -207,12 +207,13 @@ Quick quick_look(const Source &src, int *at, long *stmt_label)
 	int s = next_sig(6);
 	if (s >= text || !is_upper_letter(uppercase(p[s])))
 		return Quick::judge;
-	// A line of nothing but a name may begin a keyword or a construct name
-	// that a continuation line completes.
+	// A statement of nothing but a name, before a remark or comment, may
+	// begin a keyword or a construct name that a continuation line
+	// completes.
 	int w0 = s;
-	while (w0 < text && (is_name_char(p[w0]) || p[w0] == ' '))
+	while (w0 < text && (is_name_char(p[w0]) || p[w0] == ' ' || p[w0] == '\t'))
 		w0++;
-	if (w0 == text && !next_is_initial(src))
+	if ((w0 == text || p[w0] == '{' || p[w0] == '!') && !next_is_initial(src))
 		return Quick::judge;
 	char a = uppercase(p[s]);
 	int j = next_sig(s + 1);
