@@ -96,6 +96,24 @@ void end_branch(Group &gr, int16_t label)
 			gr.first[gr.n_first++] = entry_at(k);
 	} else if (index != gr.first_top) {
 		gr.differ = true;
+	} else {
+		// As many loops, each of the same kind (and a labelled one with
+		// the same label) as those the first branch left: one kept in one
+		// branch and converted in the other would end at one END DO.
+		for (int k = gr.low + 1; k <= index && !gr.differ; k++) {
+			Entry mine = entry_at(k), theirs{};
+			if (k > gr.first_low) {
+				if (k - gr.first_low - 1 >= gr.n_first)
+					break;
+				theirs = gr.first[k - gr.first_low - 1];
+			} else {
+				if (gr.base - k >= gr.n_saved)
+					break;
+				theirs = gr.saved[gr.base - k];
+			}
+			gr.differ = mine.kind != theirs.kind ||
+			            (mine.kind == labelled && mine.number != theirs.number);
+		}
 	}
 }
 

@@ -676,6 +676,16 @@ TEST(Loops, PreprocessorBranches)
 	     "#ifdef X\n      DO I = 1, N\n#else\n      X = 1\n#endif\n      END DO\n",
 	     "#ifdef X\n      DO 1 I = 1, N\n#else\n      X = 1\n#endif\n    1 CONTINUE\n",
 	     "Preprocessor branches open different loops at line 5\n"},
+	    {"a loop kept in one branch and converted in the other",
+	     "#ifdef X\n      D\n     &O I = 1, N\n#else\n      DO I = 1, M\n#endif\n      END DO\n",
+	     "#ifdef X\n      D\n     &O I = 1, N\n#else\n      DO 1 I = 1, M\n#endif\n      END DO\n",
+	     "Preprocessor branches open different loops at line 6\n"},
+	    {"labelled loops on other labels in the branches",
+	     "#ifdef X\n      DO 10 I = 1, N\n#else\n      DO 20 I = 1, M\n#endif\n   10 CONTINUE\n"
+	     "   20 CONTINUE\n",
+	     "#ifdef X\n      DO 10 I = 1, N\n#else\n      DO 20 I = 1, M\n#endif\n   10 CONTINUE\n"
+	     "   20 CONTINUE\n",
+	     "Preprocessor branches open different loops at line 5\n"},
 	    {"one branch alone that opens a loop", "#ifdef X\n      DO I = 1, N\n#endif\n      END DO\n",
 	     "#ifdef X\n      DO 1 I = 1, N\n#endif\n    1 CONTINUE\n",
 	     "Preprocessor branches open different loops at line 3\n"},

@@ -5,9 +5,10 @@
 # without its remarks, which is compiled as the original. The converted
 # program must compile and print exactly what the original prints, and
 # looplab must exit with 0 and say nothing but "Line N extends past column
-# 72". A second compilation with -Werror=line-truncation checks that the
-# conversion pushed no code past column 72 (no more lines are truncated
-# than in the original) unless looplab said so; only then may the converted
+# 72" or that preprocessor branches open different loops. A second
+# compilation with -Werror=line-truncation checks that the conversion pushed
+# no code past column 72 (no more lines are truncated than in the original)
+# unless looplab said so; only when it said one of the two may the converted
 # program fail to compile. Programs named .F go through the preprocessor
 # with BRANCH_X and BRANCH_Y defined and not.
 # Usage: statements_judge.sh GEN LOOPLAB COUNT SEED [FEATURES]
@@ -50,7 +51,12 @@ for prog in "$dir"/stmt*; do
 	fi
 	warned=no
 	grep -q "extends past column 72" "$work/said" && warned=yes
-	if grep -v "extends past column 72" "$work/said" | grep -q .; then
+	# Branches of a preprocessor group that leave different loops open
+	# may keep one configuration from compiling; looplab says so.
+	branches=no
+	grep -q "^Preprocessor branches open different loops" "$work/said" && branches=yes
+	if grep -v "extends past column 72" "$work/said" |
+		grep -v "^Preprocessor branches open different loops" | grep -q .; then
 		echo "$name: looplab said:"
 		cat "$work/said"
 		ok=no
@@ -75,8 +81,9 @@ for prog in "$dir"/stmt*; do
 				if [ $kind = orig ]; then
 					echo "$name ($v): the original does not compile:"
 					ok=no
-				elif [ $warned = yes ]; then
-					# looplab said that it pushed code past column 72.
+				elif [ $warned = yes ] || [ $branches = yes ]; then
+					# looplab said that it pushed code past column 72,
+					# or that the branches differ.
 					continue 2
 				else
 					echo "$name ($v): the converted program does not compile:"
