@@ -88,11 +88,11 @@ Input memory_input(const char *data, std::size_t size)
 void fill(Input &in)
 {
 	in.fills++;
-	std::size_t rest = in.end - in.pos;
-	std::memmove(inbuf.data(), inbuf.data() + in.pos, rest);
+	std::size_t keep = std::min(in.pos, look_back), from = in.pos - keep;
+	std::memmove(inbuf.data(), in.data + from, in.end - from);
 	in.data = inbuf.data();
-	in.pos = 0;
-	in.end = rest;
+	in.pos = keep;
+	in.end -= from;
 	while (in.end < input_capacity && !in.at_eof) {
 		ssize_t r = ::read(in.fd, inbuf.data() + in.end, input_capacity - in.end);
 		if (r > 0) {

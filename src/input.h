@@ -40,6 +40,13 @@ Input memory_input(const char *data, std::size_t size);
 // statement can be judged with its continuation lines.
 constexpr std::size_t lookahead = 16384;
 
+// The bytes kept at hand before the next piece when the buffer moves, so
+// that a continuation line can look back at the lines of its statement.
+constexpr std::size_t look_back = 16384;
+
+// Whether the bytes at hand begin with the input's first byte.
+inline bool from_first_byte(const Input &in) { return in.fd < 0 || in.seen == in.end; }
+
 // Whether fewer than those bytes are at hand while the file goes on: then
 // fill() must come before the next piece.
 inline bool needs_fill(const Input &in)
@@ -47,8 +54,9 @@ inline bool needs_fill(const Input &in)
 	return in.fd >= 0 && in.end - in.pos < lookahead && !in.at_eof;
 }
 
-// Moves what is left of the read buffer to its start and reads on until it
-// is full or the file ends. The bytes at hand move.
+// Moves what is left of the read buffer, and up to look_back bytes before
+// it, to its start and reads on until it is full or the file ends. The
+// bytes at hand move.
 void fill(Input &in);
 
 // Takes the next piece from the bytes at hand: its text and raw length.

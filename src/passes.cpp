@@ -31,6 +31,48 @@ struct Piece {
 	int cut = -1;     // where its remark begins when that is known, else -1
 };
 
+// Whether a character or Hollerith constant of its statement stands open
+// where the statement field of the line at p, raw characters, begins: a
+// continuation line whose statement's initial line begins less than
+// look_back bytes before it (or at the input's first byte), which are
+// always at hand. Then st is that constant and *from where the field
+// begins.
+[[gnu::noinline]] bool open_at(const Input &in, const char *p, int raw, Constant &st, int *from)
+{
+	Field f = field_of(p, raw);
+	if (f.kind != LineKind::continuation)
+		return false;
+	const char *low = std::size_t(p - in.data) > look_back ? p - look_back : in.data;
+	bool first_byte = low == in.data && from_first_byte(in);
+	// Back over continuation and comment lines to the initial line.
+	const char *q = p;
+	for (;;) {
+		if (q == low)
+			return false;
+		const char *s = q - 1;
+		while (s > low && s[-1] != '\n')
+			s--;
+		if (s == low && !first_byte)
+			return false; // where it begins lies farther back
+		int n = q - s > max_piece ? max_piece : int(q - s);
+		q = s;
+		if (field_of(s, n).kind == LineKind::initial)
+			break;
+	}
+	st = open_constant(q, std::size_t(p - q));
+	*from = f.from;
+	return st.quote != 0 || st.hollerith > 0;
+}
+
+// Where the remark of the line at p, raw characters, begins when a
+// constant of its statement stands open at its start, else -1.
+[[gnu::noinline]] int continued_cut(const Input &in, const char *p, int raw)
+{
+	Constant st;
+	int from;
+	return open_at(in, p, raw, st, &from) ? cut_from(p, raw, from, st) : -1;
+}
+
 // The plain copy of a whole piece: unchanged when it holds no remark.
 [[gnu::noinline]] void cut_copy(Piece pc)
 {
@@ -173,9 +215,18 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 	Source src{buf.data(), len, buf.data() + buf.size(), brace, separator, line};
 	look_behind(src, in, pc);
 	std::size_t taken;
-	if (!convert_line(src, i, &taken, &line_rest))
+	if (convert_line(src, i, &taken, &line_rest))
+		return taken;
+	int cut = brace ? continued_cut(in, pc.text, pc.raw) : -1;
+	if (cut < 0) {
 		copy_to_brace(src, 0);
-	return taken;
+	} else {
+		// The zero byte, or the remark if it comes first, ends the text.
+		put(buf.data(), std::size_t(cut < len ? cut : len));
+		if (cut < len)
+			put_text(src.end());
+	}
+	return 0;
 }
 
 // Pass 2 for one piece; stopped when it may hold a zero byte, "{" or ":",
@@ -231,6 +282,16 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 		put_span(p, std::size_t(raw));
 		return 0;
 	}
+	// In a continuation line, a constant open from the lines before keeps
+	// a brace from starting a remark.
+	if (brace) {
+		int cut = continued_cut(in, p, raw);
+		if (cut >= 0) {
+			pc.cut = cut;
+			plain_copy(pc, true);
+			return 0;
+		}
+	}
 	std::size_t taken = 0;
 	if (continued < 0)
 		continued = may_convert(pc, i, separator, false) ? 0 : continued_after(in, pc);
@@ -285,7 +346,7 @@ void end_line(const char *p, int raw)
 
 // Where the rest of a line goes whose first piece, the raw characters at
 // p, pass 2 has just written.
-Rest after_first_piece(const char *p, int raw)
+Rest after_first_piece(const Input &in, const char *p, int raw)
 {
 	Rest r;
 	int n = before_zero(p, raw);
@@ -296,6 +357,11 @@ Rest after_first_piece(const char *p, int raw)
 	int i = skip_blanks(p, raw);
 	if (is_comment_mark(p[0]) || kept_as_is(p, raw, i)) {
 		r.way = Rest::copy;
+		return r;
+	}
+	int field;
+	if (open_at(in, p, raw, r.state, &field)) {
+		r.way = cut_from(p, raw, field, r.state) < raw ? Rest::drop : Rest::cut;
 		return r;
 	}
 	// Up to the first quote, "!" or H, only a "{" changes anything.
@@ -366,7 +432,7 @@ void write_rest(const Input &in, const char *p, int raw)
 // behind it become comment lines.
 void finish_long_line(const Input &in, const char *p, int raw, std::size_t taken)
 {
-	rest = after_first_piece(p, raw);
+	rest = after_first_piece(in, p, raw);
 	rest.start = p;
 	rest.fills = in.fills;
 	const char *q = p + raw, *end = q + line_rest;
@@ -458,7 +524,7 @@ Result run_passes(Input &in, Reading how)
 				    in.pos += taken;
 			    }
 			    if (!ended && taken == 0 && in.pos < in.end) {
-				    rest = after_first_piece(p, raw);
+				    rest = after_first_piece(in, p, raw);
 				    rest.start = p;
 				    rest.fills = in.fills;
 			    }

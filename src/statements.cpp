@@ -75,6 +75,46 @@ Field field_of(const char *p, int n)
 	return f;
 }
 
+Constant open_constant(const char *p, std::size_t n)
+{
+	Constant st;
+	std::size_t at = 0;
+	while (at < n) {
+		const void *nl = std::memchr(p + at, '\n', n - at);
+		std::size_t end = nl ? std::size_t(static_cast<const char *>(nl) - p) + 1 : n;
+		const char *line = p + at;
+		int length = end - at > std::size_t(max_piece) ? max_piece : int(end - at);
+		at = end;
+		Field f = field_of(line, length);
+		if (f.kind == LineKind::comment)
+			continue;
+		if (f.kind == LineKind::initial)
+			st = Constant();
+		int j = f.from;
+		for (; j < f.to; j++) {
+			char c = line[j];
+			if (st.quote) {
+				if (c == st.quote)
+					st.quote = 0;
+			} else if (st.hollerith > 0) {
+				st.hollerith--;
+			} else if (c == '{' || c == '!') {
+				break;
+			} else if (c == '\'' || c == '"') {
+				st.quote = c;
+			} else if (c == 'H' || c == 'h') {
+				st.hollerith = hollerith_at(line, j);
+			}
+		}
+		// A Hollerith constant goes on over the blanks up to column 72.
+		if (j == f.to && st.hollerith > 0) {
+			long pad = last_column - f.cols_at_to;
+			st.hollerith = st.hollerith > pad ? st.hollerith - pad : 0;
+		}
+	}
+	return st;
+}
+
 namespace {
 
 // The significant characters kept of a statement for the keyword tests.

@@ -64,6 +64,13 @@ struct Judged {
 	bool known = true; // false when its lines ran past the bytes at hand
 };
 
+// The constant that stands open at the end of the n bytes at p, the lines
+// of a statement from its initial line on (comment lines among them): a
+// character constant or the characters left of a Hollerith constant, which
+// go on in the statement field of a continuation line behind them. Nothing
+// is open behind a remark or a "!" comment.
+Constant open_constant(const char *p, std::size_t n);
+
 // Judges the statement that begins at position from of the initial line in
 // src (its field start, or behind a ";"), with its continuation lines from
 // src.after.

@@ -211,6 +211,29 @@ TEST(Hostile, StopCharactersAtTheEdgeOfALine)
 	}
 }
 
+TEST(Hostile, ContinuedConstantsAcrossRefills)
+{
+	// A character constant continued over lines keeps its braces, and the
+	// remark behind it goes, wherever the read buffer's refills fall:
+	// statements of two to four lines after filler lines of every length,
+	// through the program (which refills its buffer) and every way in
+	// memory, against the rule written out plainly.
+	std::string in, want;
+	for (int k = 0; in.size() < (3u << 20); k++) {
+		std::string filler = "      X = " + std::string(std::size_t(k % 61), 'Y') + "\n";
+		std::string lines = "      C = 'a{b\n";
+		for (int c = 0; c < k % 3; c++)
+			lines += "     &c{d\n";
+		in += filler + lines + "     &e{f' {r\n";
+		want += filler + lines + "     &e{f' \n";
+	}
+	Outcome r = convert(in);
+	EXPECT_TRUE(r.output == want);
+	EXPECT_TRUE(r.output == plain_reference(in));
+	EXPECT_TRUE(expect_same_every_way(in).out == want);
+	expect_flat_memory(r);
+}
+
 TEST(Hostile, ZeroBytes)
 {
 	Outcome r = convert(std::string(1 << 20, '\0'));

@@ -5,7 +5,10 @@
 // with * turned into C, a preprocessor line or one begun by "!" is written
 // as it is, and any other line is written up to its remark, a "{" outside
 // a character constant or a Hollerith constant, which becomes the line's
-// end.
+// end. A constant left open at the end of a statement's field (column 72)
+// goes on in the field of its continuation line, when the statement's
+// initial line begins less than 16384 bytes before that line or at the
+// first byte.
 #pragma once
 
 #include <algorithm>
@@ -86,10 +89,110 @@ inline std::size_t hollerith_length(const std::string &text, std::size_t j)
 	return 0;
 }
 
+// What a line is to a compiler, from its first piece up to a zero byte,
+// and where its statement field lies: from..to, to at most column 72.
+struct RefField {
+	enum { comment, initial, continuation } kind = comment;
+	std::size_t from = 0, to = 0, cols_at_to = 6;
+};
+
+inline RefField ref_field(const std::string &head)
+{
+	std::string t = head.substr(0, head.find('\0'));
+	while (!t.empty() && (t.back() == '\n' || t.back() == '\r'))
+		t.pop_back();
+	RefField f;
+	if (t.empty() || t[0] == 'C' || t[0] == 'c' || t[0] == '*' || t[0] == '#')
+		return f;
+	std::size_t first = t.find_first_not_of(" \t\n\v\f\r");
+	if (first == std::string::npos)
+		return f;
+	std::size_t tab = t.substr(0, 6).find('\t');
+	if (t[first] == '!' && (first != 5 || tab != std::string::npos))
+		return f;
+	if (tab != std::string::npos) {
+		f.from = tab + 1;
+		f.kind = RefField::initial;
+		if (f.from < t.size() && t[f.from] >= '1' && t[f.from] <= '9') {
+			f.kind = RefField::continuation;
+			f.from++;
+		}
+		f.to = std::min(t.size(), tab + 1 + 66);
+		f.cols_at_to = 6 + (f.to - (tab + 1));
+		return f;
+	}
+	bool blank5 = t.size() > 5 && std::string(" \t\n\v\f\r").find(t[5]) != std::string::npos;
+	f.kind = t.size() > 5 && !blank5 && t[5] != '0' ? RefField::continuation : RefField::initial;
+	f.from = std::min<std::size_t>(t.size(), 6);
+	f.to = std::min<std::size_t>(t.size(), 72);
+	f.cols_at_to = std::max<std::size_t>(f.to, 6);
+	return f;
+}
+
+// The constant open at the end of a statement line's field, reading from
+// the open one: its quote, or the characters left of a Hollerith constant.
+struct RefOpen {
+	char quote = 0;
+	std::size_t hollerith = 0;
+};
+
+inline RefOpen ref_open_after(const std::string &head, const RefField &f, RefOpen st)
+{
+	std::string t = head.substr(0, head.find('\0'));
+	std::size_t j = f.from;
+	for (; j < f.to; j++) {
+		char c = t[j];
+		if (st.quote)
+			st.quote = c == st.quote ? 0 : st.quote;
+		else if (st.hollerith)
+			st.hollerith--;
+		else if (c == '{' || c == '!')
+			break;
+		else if (c == '\'' || c == '"')
+			st.quote = c;
+		else if (c == 'H' || c == 'h')
+			st.hollerith = hollerith_length(t, j);
+	}
+	if (j == f.to && st.hollerith)
+		st.hollerith -= std::min(st.hollerith, 72 - f.cols_at_to);
+	return st;
+}
+
 inline std::string plain_reference(const std::string &in)
 {
 	std::string out;
-	for (const RefLine &line : ref_lines(in)) {
+	const std::vector<RefLine> lines = ref_lines(in);
+	// Where each line begins, what it is, and the constant open at its end.
+	std::vector<std::size_t> starts;
+	std::vector<RefField> fields;
+	for (std::size_t k = 0, at = 0; k < lines.size(); at += lines[k++].text.size()) {
+		starts.push_back(at);
+		fields.push_back(ref_field(lines[k].head));
+	}
+	for (std::size_t k = 0; k < lines.size(); k++) {
+		const RefLine &line = lines[k];
+		// A continuation line starts in the constant its statement left
+		// open, when its initial line lies near enough.
+		RefOpen open;
+		bool near = false;
+		if (fields[k].kind == RefField::continuation) {
+			std::size_t s = k;
+			while (s > 0) {
+				s--;
+				bool first_byte = starts[s] == 0 && starts[k] <= 16384;
+				if (starts[s] + 16384 <= starts[k] && !first_byte)
+					break;
+				if (fields[s].kind == RefField::initial) {
+					near = true;
+					break;
+				}
+			}
+			if (near) {
+				for (std::size_t j = s; j < k; j++)
+					if (fields[j].kind != RefField::comment)
+						open = ref_open_after(lines[j].head, fields[j], open);
+			}
+		}
 		// A zero byte ends the line's text.
 		std::string text = line.text.substr(0, line.text.find('\0'));
 		bool ended = text.size() == line.text.size();
@@ -110,10 +213,11 @@ inline std::string plain_reference(const std::string &in)
 			out += text;
 			continue;
 		}
-		char quote = 0;
+		char quote = open.quote;
 		bool bang = false;
-		std::size_t cut = text.size(), hollerith = 0;
-		for (std::size_t j = 0; j < text.size() && cut == text.size(); j++) {
+		std::size_t cut = text.size(), hollerith = open.hollerith;
+		std::size_t from = quote || hollerith ? fields[k].from : 0;
+		for (std::size_t j = from; j < text.size() && cut == text.size(); j++) {
 			char c = text[j];
 			if (quote)
 				quote = c == quote ? 0 : quote;
