@@ -10,7 +10,7 @@ namespace looplab {
 namespace scalar {
 int scan_lines(const char *data, std::size_t end, LineScan &sc, Pick *picks);
 int scan_fields(const char *data, std::size_t end, FieldScan &fs, uint16_t *fields,
-                std::size_t *run);
+                std::size_t *run, uint16_t *hints, int *n_hints);
 Stops stops_in(const char *p, int raw);
 int constant_mark(const char *p, int from, int to);
 } // namespace scalar
@@ -18,7 +18,7 @@ int constant_mark(const char *p, int from, int to);
 namespace sse2 {
 int scan_lines(const char *data, std::size_t end, LineScan &sc, Pick *picks);
 int scan_fields(const char *data, std::size_t end, FieldScan &fs, uint16_t *fields,
-                std::size_t *run);
+                std::size_t *run, uint16_t *hints, int *n_hints);
 Stops stops_in(const char *p, int raw);
 int constant_mark(const char *p, int from, int to);
 } // namespace sse2
@@ -31,7 +31,7 @@ namespace baseline = scalar;
 namespace avx2 {
 int scan_lines(const char *data, std::size_t end, LineScan &sc, Pick *picks);
 int scan_fields(const char *data, std::size_t end, FieldScan &fs, uint16_t *fields,
-                std::size_t *run);
+                std::size_t *run, uint16_t *hints, int *n_hints);
 } // namespace avx2
 #endif
 
@@ -72,19 +72,19 @@ int pick_lines(Target t, const char *data, std::size_t end, LineScan &sc, Pick *
 }
 
 int find_label_fields(Target t, const char *data, std::size_t end, FieldScan &fs, uint16_t *fields,
-                      std::size_t *run)
+                      std::size_t *run, uint16_t *hints, int *n_hints)
 {
 	switch (t) {
 #if defined(LOOPLAB_HAS_AVX2)
 	case Target::avx2:
-		return avx2::scan_fields(data, end, fs, fields, run);
+		return avx2::scan_fields(data, end, fs, fields, run, hints, n_hints);
 #endif
 #if defined(__SSE2__)
 	case Target::sse2:
-		return sse2::scan_fields(data, end, fs, fields, run);
+		return sse2::scan_fields(data, end, fs, fields, run, hints, n_hints);
 #endif
 	default:
-		return scalar::scan_fields(data, end, fs, fields, run);
+		return scalar::scan_fields(data, end, fs, fields, run, hints, n_hints);
 	}
 }
 

@@ -66,7 +66,7 @@ constexpr int max_fields = run_blocks * 64;
 struct FieldScan {
 	std::size_t b;          // the next block
 	std::size_t line_start; // start of the first line not wholly passed over
-	uint64_t newline = 0, digit = 0, start_carry = 1; // of block b
+	uint64_t newline = 0, digit = 0, cl = 0, start_carry = 1; // of block b
 	bool started = false;
 	bool more = true; // false once the scan has stopped for good
 };
@@ -76,9 +76,10 @@ struct FieldScan {
 // that lie at hand,
 // and records the start of every line with a digit among its first five
 // characters. Stops for good at a line longer than a piece. Returns their
-// number; their offsets count from *run.
+// number; their offsets count from *run. hints gets, *n_hints of them,
+// the offsets of every "CL" in either case, where an INCLUDE line may be.
 int find_label_fields(Target t, const char *data, std::size_t end, FieldScan &fs, uint16_t *fields,
-                      std::size_t *run);
+                      std::size_t *run, uint16_t *hints, int *n_hints);
 
 // What a short piece holds of the characters that stop the block scan:
 // where its first zero byte is (its raw length when none), whether it has

@@ -23,6 +23,7 @@ struct Block {
 	uint64_t stop;    // a zero byte, "{", ":" or ";": its line is looked at
 	uint64_t tab;     // TAB
 	uint64_t mark;    // "C", "c", "*" or "!": in column 1, a comment line
+	uint64_t cl;      // "CL" in either case, as in INCLUDE
 };
 
 // The block at p; the byte behind it is read too.
@@ -45,6 +46,7 @@ struct Block {
 	b.stop = (((v == 0) | (v == '{')) | ((v == ':') | (v == ';'))).bits();
 	b.tab = (v == '\t').bits();
 	b.mark = ((folded == 'c') | ((v == '*') | (v == '!'))).bits();
+	b.cl = ((folded == 'c') & (next == 'l')).bits();
 	return b;
 }
 
@@ -188,10 +190,11 @@ int pick_lines(const char *data, std::size_t end, LineScan &sc, Pick *picks)
 }
 
 int find_label_fields(const char *data, std::size_t end, FieldScan &fs, uint16_t *fields,
-                      std::size_t *run)
+                      std::size_t *run, uint16_t *hints, int *n_hints)
 {
 	std::size_t b = fs.b, line_start = fs.line_start;
 	*run = b;
+	*n_hints = 0;
 	// classify() reads the byte behind its block too.
 	if (!fs.started) {
 		fs.started = true;
@@ -202,9 +205,10 @@ int find_label_fields(const char *data, std::size_t end, FieldScan &fs, uint16_t
 		Block m = classify(data + b);
 		fs.newline = m.newline;
 		fs.digit = m.digit;
+		fs.cl = m.cl;
 	}
-	uint64_t nl = fs.newline, digits = fs.digit, start_carry = fs.start_carry;
-	int n = 0;
+	uint64_t nl = fs.newline, digits = fs.digit, cl = fs.cl, start_carry = fs.start_carry;
+	int n = 0, h = 0;
 	for (std::size_t stop = b + run_blocks * 64; b < stop; b += 64) {
 		if (b + 129 > end || too_long(line_start, b, nl)) {
 			fs.more = false;
@@ -222,14 +226,19 @@ int find_label_fields(const char *data, std::size_t end, FieldScan &fs, uint16_t
 		near |= ahead | ahead << 2;
 		for (uint64_t c = starts & near; c; c &= c - 1)
 			fields[n++] = uint16_t(b - *run + std::size_t(__builtin_ctzll(c)));
+		for (; cl; cl &= cl - 1)
+			hints[h++] = uint16_t(b - *run + std::size_t(__builtin_ctzll(cl)));
 		nl = next.newline;
 		digits = next.digit;
+		cl = next.cl;
 	}
 	fs.b = b;
 	fs.line_start = line_start;
 	fs.newline = nl;
 	fs.digit = digits;
+	fs.cl = cl;
 	fs.start_carry = start_carry;
+	*n_hints = h;
 	return n;
 }
 
@@ -275,9 +284,9 @@ int scan_lines(const char *data, std::size_t end, LineScan &sc, Pick *picks)
 }
 
 int scan_fields(const char *data, std::size_t end, FieldScan &fs, uint16_t *fields,
-                std::size_t *run)
+                std::size_t *run, uint16_t *hints, int *n_hints)
 {
-	return find_label_fields(data, end, fs, fields, run);
+	return find_label_fields(data, end, fs, fields, run, hints, n_hints);
 }
 
 Stops stops_in(const char *p, int raw) { return short_stops(p, raw); }

@@ -1,5 +1,8 @@
 #include "labels.h"
 
+#include <cstring>
+
+#include "includes.h"
 #include "line_rules.h"
 #include "output.h"
 
@@ -23,15 +26,24 @@ void build_next_free()
 		next_free[n] = used[n] == taken ? next_free[n + 1] : int16_t(n);
 }
 
-void mark(const char *text, int n)
+void mark_value(long v)
 {
-	long v = label_value(text, n);
 	if (v >= 1 && v <= max_label)
 		used[v] = taken;
 }
 
-// The label fields found in one run of blocks.
-std::array<uint16_t, max_fields> fields;
+void mark(const char *text, int n) { mark_value(label_value(text, n)); }
+
+// The labels of the file that the line at p, the n characters of its first
+// piece, includes, when it is an INCLUDE line.
+void mark_included(const Input &fp, const char *p, int n)
+{
+	for_included_labels(fp.dir, p, n, mark_value);
+}
+
+// The label fields found in one run of blocks, and where an INCLUDE may
+// stand.
+std::array<uint16_t, max_fields> fields, hints;
 
 // Marks the label fields of the lines that start in whole 64-byte blocks
 // from fp.pos, a line start, and leaves fp.pos at the start of the first
@@ -42,12 +54,27 @@ void mark_blocks(Input &fp, Target t)
 	fs.b = fs.line_start = fp.pos;
 	while (fs.more) {
 		std::size_t run;
-		int n = find_label_fields(t, fp.data, fp.end, fs, fields.data(), &run);
+		int n_hints;
+		int n = find_label_fields(t, fp.data, fp.end, fs, fields.data(), &run, hints.data(),
+		                          &n_hints);
 		// A line of fewer than five characters ends in a newline, where
 		// label_value stops, or at the end of the input, which lies
 		// further on.
 		for (int k = 0; k < n; k++)
 			mark(fp.data + run + fields[k], 5);
+		// The keyword stands in the statement field: its line begins
+		// within a column 72 before, in this run.
+		for (int k = 0; k < n_hints; k++) {
+			const char *at = fp.data + run + hints[k], *start = at;
+			while (start > fp.data + run && start[-1] != '\n' && at - start < last_column)
+				start--;
+			if (start == fp.data + run || start[-1] == '\n') {
+				const char *nl = static_cast<const char *>(
+				    std::memchr(start, '\n', std::size_t(fp.data + fp.end - start)));
+				std::size_t len = nl ? std::size_t(nl - start) + 1 : std::size_t(fp.data + fp.end - start);
+				mark_included(fp, start, len > std::size_t(max_piece) ? max_piece : int(len));
+			}
+		}
 	}
 	fp.pos = fs.line_start;
 }
@@ -68,8 +95,12 @@ void pick_labels(Input &fp, Target t, bool by_blocks)
 		more = take_pieces(
 		    fp, block_room,
 		    [&](const char *text, int raw, long) {
-			    if (line_start)
+			    if (line_start) {
 				    mark(text, before_zero(text, raw < 5 ? raw : 5));
+				    int i = skip_blanks(text, raw);
+				    if (i < raw && (text[i] | 0x20) == 'i')
+					    mark_included(fp, text, raw);
+			    }
 			    line_start = text[raw - 1] == '\n';
 			    return true;
 		    },

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,6 +27,26 @@ using namespace looplab;
 	say_with(before, path, after);
 	finish_messages();
 	std::_Exit(1);
+}
+
+// The folder that holds the file at path, opened for looking files up in
+// it; -1 when it cannot be opened.
+int open_folder_of(const char *path)
+{
+	const char *slash = std::strrchr(path, '/');
+	if (!slash)
+		return ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (slash == path)
+		return ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	std::size_t n = std::size_t(slash - path);
+	char *folder = static_cast<char *>(std::malloc(n + 1));
+	if (!folder)
+		return -1;
+	std::memcpy(folder, path, n);
+	folder[n] = 0;
+	int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	std::free(folder);
+	return fd;
 }
 
 } // namespace
@@ -74,6 +95,8 @@ int main(int argc, char **argv)
 	};
 
 	Input in = file_input(in_fd);
+	// Files that the source includes are looked for in its folder.
+	in.dir = open_folder_of(in_path);
 	start_output(out_fd);
 	Result result = run_passes(in);
 	bool written = finish_output();

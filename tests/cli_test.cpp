@@ -215,3 +215,48 @@ TEST(Files, WriteErrorIsReported)
 		EXPECT_TRUE(stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode));
 	}
 }
+
+TEST(Files, LabelsOfIncludedFiles)
+{
+	// Labels of a file that an INCLUDE line brings in, and of those it
+	// includes, are taken; names that leave the input's folder, and what
+	// is no regular file, are not read. Comment lines around the lines
+	// put them where the block scan reads them too.
+	Files f;
+	std::string around;
+	for (int k = 0; k < 12; k++)
+		around += "C " + std::string(60, '-') + "\n";
+	::mkdir((f.dir + "/sub").c_str(), 0755);
+	::mkdir((f.dir + "/sub/folder.h").c_str(), 0755);
+	ASSERT_EQ(::mkfifo((f.dir + "/sub/fifo.h").c_str(), 0644), 0);
+	write_file(f.dir + "/sub/a.h", "    1 CONTINUE\n      include \"b.h\" ! and more\n");
+	write_file(f.dir + "/sub/b.h", "    2 FORMAT(1X)\n");
+	write_file(f.dir + "/outside.h", "    3 CONTINUE\n");
+	write_file(f.dir + "/sub/c.h", "    1 CONTINUE\n");
+	struct Case {
+		const char *name;
+		std::string includes, label;
+	};
+	for (const Case &c : std::vector<Case>{
+	         {"included and included by it", "      INCLUDE 'a.h'\n", "3"},
+	         {"TAB format, then blanks", "\tINCLUDE   'c.h'\n", "2"},
+	         {"no labels from outside the folder",
+	          "      INCLUDE '../outside.h'\n      INCLUDE '" + f.dir + "/outside.h'\n", "1"},
+	         {"no labels from a folder or a FIFO", "      INCLUDE 'folder.h'\n      INCLUDE 'fifo.h'\n",
+	          "1"},
+	         {"a missing file", "      INCLUDE 'missing.h'\n", "1"},
+	         {"not an INCLUDE line", "      INCLUDEX = 'a.h'\nC     INCLUDE 'a.h'\n", "1"},
+	     }) {
+		SCOPED_TRACE(c.name);
+		for (const std::string &pad : {std::string(), around}) {
+			std::string in = pad + c.includes + pad + "      DO I = 1, N\n      END DO\n";
+			write_file(f.dir + "/sub/in.f", in);
+			Outcome r = run_looplab({f.dir + "/sub/in.f", f.out}, f.out);
+			EXPECT_EQ(r.status, 0);
+			EXPECT_EQ(r.said, "");
+			std::string label = std::string(5 - c.label.size(), ' ') + c.label;
+			EXPECT_EQ(r.output, pad + c.includes + pad + "      DO " + c.label + " I = 1, N\n" +
+			                        label + " CONTINUE\n");
+		}
+	}
+}
