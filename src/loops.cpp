@@ -283,6 +283,12 @@ Quick quick_look(const Source &src, int *at, long *stmt_label)
 	int k = next_sig(s + 3);
 	if (k >= text || !is_upper_letter(uppercase(p[k])))
 		return Quick::judge;
+	// The loop variable: a name right before the "=".
+	int v = k;
+	while (v < text && (is_name_char(p[v]) || p[v] == ' '))
+		v++;
+	if (v >= text || p[v] != '=')
+		return Quick::judge;
 	int depth = 0;
 	bool eq = false;
 	for (; k < text; k++) {
@@ -430,6 +436,11 @@ Direct convert_direct(const Source &src, int i)
 		write_do(src, i + 2);
 		return Direct::written;
 	}
+	// The loop variable: a name right before the "=".
+	while (is_name_char(p[k]) || p[k] == ' ')
+		k++;
+	if (p[k] != '=')
+		return Direct::not_done;
 	bool eq = false;
 	for (;; k++) {
 		switch (sorts[static_cast<unsigned char>(p[k])]) {

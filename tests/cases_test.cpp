@@ -345,6 +345,10 @@ TEST(Loops, OnlyRealDoStatements)
 	     kept("      DOUBLE PRECISION X(2), Y\n")},
 	    {"assignment to ENDDO", inside("      ENDDO = 1\n"), kept("      ENDDO = 1\n")},
 	    {"no variable before the =", inside("      DO+10, J=1,N\n"), kept("      DO+10, J=1,N\n")},
+	    {"a high byte in the variable", inside("      DO I\xff = 1, 4\n"),
+	     kept("      DO I\xff = 1, 4\n")},
+	    {"a label and a high byte in the variable", inside("      DO 10 I\xff = 1, 4\n"),
+	     kept("      DO 10 I\xff = 1, 4\n")},
 	    {"FUNCTIONAL = 1 goes on counting",
 	     "      DO I=1,N\n      END DO\n      FUNCTIONAL = 1\n      DO I=1,N\n      END DO\n",
 	     "      DO 1 I=1,N\n    1 CONTINUE\n      FUNCTIONAL = 1\n      DO 2 I=1,N\n"
