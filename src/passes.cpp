@@ -154,26 +154,20 @@ inline bool may_convert(Piece pc, int i, bool separator, bool continued)
 	return separator || continued || keyword_start(p, i, pc.raw);
 }
 
-// Whether a continuation line may follow the piece pc: whether the lines
-// behind it, comment lines passed over, begin with one, or are not all at
-// hand.
+// Whether the line behind the piece pc, at hand, is a continuation line
+// (or whether pc is no whole line): then its statement may go on there. As
+// in the block scan, comment lines between are not passed over.
 bool continued_after(const Input &in, Piece pc)
 {
 	if (pc.raw == 0 || pc.text[pc.raw - 1] != '\n')
 		return true;
 	const char *q = pc.text + pc.raw, *end = in.data + in.end;
-	while (q < end) {
-		const void *nl = std::memchr(q, '\n', std::size_t(end - q));
-		std::size_t n = nl ? std::size_t(static_cast<const char *>(nl) - q) + 1
-		                   : std::size_t(end - q);
-		Field f = field_of(q, n > std::size_t(max_piece) ? max_piece : int(n));
-		if (f.kind != LineKind::comment)
-			return f.kind == LineKind::continuation;
-		if (!nl)
-			break;
-		q += n;
-	}
-	return !in.at_eof;
+	if (q == end)
+		return false;
+	const void *nl = std::memchr(q, '\n', std::size_t(end - q));
+	std::size_t n = nl ? std::size_t(static_cast<const char *>(nl) - q) + 1 : std::size_t(end - q);
+	return field_of(q, n > std::size_t(max_piece) ? max_piece : int(n)).kind ==
+	       LineKind::continuation;
 }
 
 // The statement lines behind the piece pc that the conversion may read.
@@ -293,8 +287,11 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 		}
 	}
 	std::size_t taken = 0;
+	// Whether the statement goes on matters only for a line that a letter
+	// begins and nothing else sends to the conversion.
 	if (continued < 0)
-		continued = may_convert(pc, i, separator, false) ? 0 : continued_after(in, pc);
+		continued = i < raw && leads[static_cast<unsigned char>(p[i])] >= letter &&
+		            !may_convert(pc, i, separator, false) && continued_after(in, pc);
 	if (may_convert(pc, i, separator, continued > 0)) {
 		Source src{p, raw, in.data + in.end, brace, separator, line};
 		look_behind(src, in, pc);

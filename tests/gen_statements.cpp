@@ -290,8 +290,13 @@ void pieces(int label, const std::vector<std::string> &parts, int flags = plain,
 	else
 		first = field(label) + (zero || (has("labels") && chance(6)) ? "0" : " ");
 	put(first + parts[0], flags);
+	// looplab looks for the rest of a name or keyword that an initial line
+	// begins on the line right behind it only: no comment lines there.
+	bool name_only = parts[0].find_first_not_of(
+			     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_ ") ==
+			 std::string::npos;
 	for (size_t k = 1; k < parts.size(); k++) {
-		if (has("continued") && chance(3)) {
+		if (has("continued") && chance(3) && !(k == 1 && name_only)) {
 			int n = 1 + pick(2);
 			for (int c = 0; c < n; c++)
 				raw(comment_line());
