@@ -210,10 +210,10 @@ Quick quick_look(const Source &src, int *at, long *stmt_label)
 	// A statement of nothing but a name, before a remark or comment, may
 	// begin a keyword or a construct name that a continuation line
 	// completes.
-	int w0 = s;
+	int w0 = src.goes_on ? s : text;
 	while (w0 < text && (is_name_char(p[w0]) || p[w0] == ' ' || p[w0] == '\t'))
 		w0++;
-	if ((w0 == text || p[w0] == '{' || p[w0] == '!') && !next_is_initial(src))
+	if (src.goes_on && (w0 == text || p[w0] == '{' || p[w0] == '!') && !next_is_initial(src))
 		return Quick::judge;
 	char a = uppercase(p[s]);
 	int j = next_sig(s + 1);

@@ -126,6 +126,22 @@ constexpr std::array<Lead, 256> leads = make_leads();
 	}
 }
 
+// Whether the statement of the piece pc from i holds nothing but a name
+// (letters, digits, "_" and blanks) before its end, a remark or a "!":
+// only such a one may become a keyword or a construct name on the next
+// line.
+bool name_only(Piece pc, int i)
+{
+	const char *p = pc.text;
+	for (int j = i; j < pc.raw; j++) {
+		char c = p[j];
+		if (is_blank(c) || c == '_' || is_digit(c) || unsigned((c | 0x20) - 'a') < 26)
+			continue;
+		return c == '{' || c == '!';
+	}
+	return true;
+}
+
 // Whether the loop conversion could do anything with a statement piece of
 // raw characters, holding no zero byte, whose first significant position
 // is i: whether it may be a routine start, a DO or END DO, a line with a
@@ -147,27 +163,27 @@ inline bool may_convert(Piece pc, int i, bool separator, bool continued)
 		// A label, or a 0 in column 6 that marks an initial line.
 		return i <= 4 || (i == 5 && p[5] == '0');
 	case letter:
-		return separator || continued;
+		return separator || (continued && name_only(pc, i));
 	case keyword:
 		break;
 	}
-	return separator || continued || keyword_start(p, i, pc.raw);
+	return separator || keyword_start(p, i, pc.raw) || (continued && name_only(pc, i));
 }
 
-// Whether the line behind the piece pc, at hand, is a continuation line
-// (or whether pc is no whole line): then its statement may go on there. As
-// in the block scan, comment lines between are not passed over.
-bool continued_after(const Input &in, Piece pc)
+// What the block scan tells of the line behind the piece pc: whether it
+// may be a continuation line, a significant character in column 6 and no
+// comment mark in column 1, or a TAB in columns 1 to 6, read from the six
+// bytes behind the newline whatever they are. A piece that ends no line,
+// or one with fewer bytes behind it, may go on.
+bool may_continue_behind(const Input &in, Piece pc)
 {
-	if (pc.raw == 0 || pc.text[pc.raw - 1] != '\n')
+	const char *q = pc.text + pc.raw;
+	if (pc.raw == 0 || q[-1] != '\n' || in.data + in.end - q < 6)
 		return true;
-	const char *q = pc.text + pc.raw, *end = in.data + in.end;
-	if (q == end)
-		return false;
-	const void *nl = std::memchr(q, '\n', std::size_t(end - q));
-	std::size_t n = nl ? std::size_t(static_cast<const char *>(nl) - q) + 1 : std::size_t(end - q);
-	return field_of(q, n > std::size_t(max_piece) ? max_piece : int(n)).kind ==
-	       LineKind::continuation;
+	for (int k = 0; k < 6; k++)
+		if (q[k] == '\t')
+			return true;
+	return !is_blank(q[5]) && !is_comment_mark(q[0]) && q[0] != '!';
 }
 
 // The statement lines behind the piece pc that the conversion may read.
@@ -182,7 +198,7 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 // brace and separator tell whether it holds those. Returns the bytes behind the
 // piece that the conversion has written.
 [[gnu::always_inline]] inline std::size_t convert_in_buf(const Input &in, Piece pc, bool brace,
-                                                         bool separator, long line)
+                                                         bool separator, long line, bool goes_on)
 {
 	// A short piece well inside the bytes at hand is copied as one block.
 	constexpr std::size_t block = 64;
@@ -208,6 +224,7 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 	}
 	Source src{buf.data(), len, buf.data() + buf.size(), brace, separator, line};
 	look_behind(src, in, pc);
+	src.goes_on = goes_on;
 	std::size_t taken;
 	if (convert_line(src, i, &taken, &line_rest))
 		return taken;
@@ -227,13 +244,15 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 // first its first non-blank position when known, else -1. Comment lines,
 // and statement lines that hold no zero byte, are read where they stand
 // in the input's bytes. continued tells whether a continuation line may
-// follow, -1 when that is not known yet. Returns the bytes behind the piece
+// follow, as the block scan tells it, -1 when it is still to be read. Returns the bytes behind the piece
 // that the conversion has written.
 [[gnu::always_inline]] inline std::size_t convert_piece(const Input &in, const char *p, int raw,
                                                         long line, bool stopped, int first,
                                                         int continued = -1)
 {
 	Piece pc{p, raw, raw};
+	if (continued < 0)
+		continued = may_continue_behind(in, pc);
 	// A line of the block scan that holds no zero byte, "{" or ":" ends
 	// with its newline; a plain DO or END DO there (never a comment: its
 	// first significant character is D or E) is rewritten at once.
@@ -242,6 +261,7 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 		if (lead == 'd' || lead == 'e') {
 			Source src{p, raw, in.data + in.end, false, false, line};
 			look_behind(src, in, pc);
+			src.goes_on = continued > 0;
 			Direct done = convert_direct(src, first);
 			if (done != Direct::not_done) {
 				if (done == Direct::unchanged)
@@ -259,7 +279,7 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 		separator = st.separator;
 	}
 	if (pc.len < pc.raw)
-		return convert_in_buf(in, pc, brace, separator, line);
+		return convert_in_buf(in, pc, brace, separator, line, continued > 0);
 	if (p[0] == 'C' || p[0] == 'c') {
 		put_span(p, std::size_t(raw));
 		return 0;
@@ -287,14 +307,10 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 		}
 	}
 	std::size_t taken = 0;
-	// Whether the statement goes on matters only for a line that a letter
-	// begins and nothing else sends to the conversion.
-	if (continued < 0)
-		continued = i < raw && leads[static_cast<unsigned char>(p[i])] >= letter &&
-		            !may_convert(pc, i, separator, false) && continued_after(in, pc);
 	if (may_convert(pc, i, separator, continued > 0)) {
 		Source src{p, raw, in.data + in.end, brace, separator, line};
 		look_behind(src, in, pc);
+		src.goes_on = continued > 0;
 		if (convert_line(src, i, &taken, &line_rest))
 			return taken;
 	}
