@@ -107,17 +107,15 @@ struct Block {
 
 // The newlines of the block m, followed by next, behind which a line may
 // begin that continues the statement before it: one with a significant
-// character in column 6 and no comment mark in column 1, or with a TAB in
-// columns 1 to 6. The statement's initial line must be judged whole, as
-// its first letters may be a keyword or a construct name that the
-// continuation line completes.
+// character in column 6 and no comment mark in column 1, or a TAB and a
+// digit. The statement's initial line must be judged whole, as its first
+// letters may be a keyword or a construct name that the continuation line
+// completes.
 [[gnu::always_inline]] inline uint64_t before_continuation(const Block &m, const Block &next)
 {
-	uint64_t tabs = ahead(m.tab, next.tab, 1) | ahead(m.tab, next.tab, 2) |
-	                ahead(m.tab, next.tab, 3) | ahead(m.tab, next.tab, 4) |
-	                ahead(m.tab, next.tab, 5) | ahead(m.tab, next.tab, 6);
+	uint64_t tab_digit = ahead(m.tab, next.tab, 1) & ahead(m.digit, next.digit, 2);
 	uint64_t column6 = ~ahead(m.blank, next.blank, 6) & ~ahead(m.mark, next.mark, 1);
-	return m.newline & (column6 | tabs);
+	return m.newline & (column6 | tab_digit);
 }
 
 int pick_lines(const char *data, std::size_t end, LineScan &sc, Pick *picks)

@@ -172,17 +172,16 @@ inline bool may_convert(Piece pc, int i, bool separator, bool continued)
 
 // What the block scan tells of the line behind the piece pc: whether it
 // may be a continuation line, a significant character in column 6 and no
-// comment mark in column 1, or a TAB in columns 1 to 6, read from the six
-// bytes behind the newline whatever they are. A piece that ends no line,
-// or one with fewer bytes behind it, may go on.
+// comment mark in column 1, or a TAB and a digit, read from the six bytes
+// behind the newline whatever they are. A piece that ends no line, or one
+// with fewer bytes behind it, may go on.
 bool may_continue_behind(const Input &in, Piece pc)
 {
 	const char *q = pc.text + pc.raw;
 	if (pc.raw == 0 || q[-1] != '\n' || in.data + in.end - q < 6)
 		return true;
-	for (int k = 0; k < 6; k++)
-		if (q[k] == '\t')
-			return true;
+	if (q[0] == '\t' && is_digit(q[1]))
+		return true;
 	return !is_blank(q[5]) && !is_comment_mark(q[0]) && q[0] != '!';
 }
 
