@@ -1,7 +1,7 @@
 // looplab: turns the block DO loops of a fixed-form Fortran source into
 // labelled loops closed by labelled CONTINUE statements.
 //
-//   looplab <infile> <outfile>
+//   looplab [--help] [--version] [--] <infile> <outfile>
 //
 // The entry: the command line, the two files, the passes, the exit status.
 
@@ -49,17 +49,43 @@ int open_folder_of(const char *path)
 	return fd;
 }
 
+const char usage[] = "Usage: looplab <infile> <outfile>\n";
+
 } // namespace
 
 int main(int argc, char **argv)
 {
 	start_messages(stdout);
-	if (argc < 3) {
-		say("Usage: looplab <infile> <outfile>\n");
+	// Options come before the file names; "--" ends them, so that a file
+	// may be called "--help". Arguments behind the two names are ignored.
+	int first = 1;
+	for (; first < argc && std::strncmp(argv[first], "--", 2) == 0; first++) {
+		const char *option = argv[first];
+		if (std::strcmp(option, "--") == 0) {
+			first++;
+			break;
+		}
+		if (std::strcmp(option, "--help") == 0) {
+			say(usage);
+			finish_messages();
+			return 0;
+		}
+		if (std::strcmp(option, "--version") == 0) {
+			say("looplab " LOOPLAB_VERSION "\n");
+			finish_messages();
+			return 0;
+		}
+		say_with("Unknown option ", option, "\n");
+		say(usage);
 		finish_messages();
 		return 1;
 	}
-	const char *in_path = argv[1], *out_path = argv[2];
+	if (argc - first < 2) {
+		say(usage);
+		finish_messages();
+		return 1;
+	}
+	const char *in_path = argv[first], *out_path = argv[first + 1];
 
 	// O_NONBLOCK keeps the open of a FIFO from waiting for a writer; the
 	// FIFO is then refused as an input that cannot be read twice.

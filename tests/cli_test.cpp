@@ -36,6 +36,46 @@ TEST(CommandLine, TooFewArguments)
 	}
 }
 
+TEST(CommandLine, Options)
+{
+	Files f;
+	const std::string usage = "Usage: looplab <infile> <outfile>\n";
+	struct Case {
+		std::vector<std::string> args;
+		int status;
+		std::string said;
+	};
+	for (const Case &c : std::vector<Case>{
+	         {{"--help"}, 0, usage},
+	         {{"--help", f.in, f.out}, 0, usage},
+	         {{"--version"}, 0, "looplab " LOOPLAB_VERSION "\n"},
+	         {{"--bogus", f.in, f.out}, 1, "Unknown option --bogus\n" + usage},
+	         {{"--f7", f.in, f.out}, 1, "Unknown option --f7\n" + usage},
+	         {{"--", f.in}, 1, usage},
+	     }) {
+		SCOPED_TRACE(c.args[0]);
+		::unlink(f.out.c_str());
+		Outcome r = run_looplab(c.args, f.out);
+		EXPECT_EQ(r.status, c.status);
+		EXPECT_EQ(r.said, c.said);
+		EXPECT_EQ(r.errors, "");
+		EXPECT_FALSE(r.output_exists);
+	}
+	// "--" ends the options: a file may be called "--help"; an option
+	// behind the file names is ignored like any argument there.
+	write_file(f.dir + "/--help", source);
+	char here[4096];
+	ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+	ASSERT_EQ(::chdir(f.dir.c_str()), 0);
+	Outcome r = run_looplab({"--", "--help", f.out}, f.out);
+	ASSERT_EQ(::chdir(here), 0);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.output, converted);
+	r = run_looplab({f.in, f.out, "--bogus"}, f.out);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.output, converted);
+}
+
 TEST(CommandLine, ThirdArgumentIgnored)
 {
 	Files f;
