@@ -21,6 +21,12 @@ inline bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// A letter in either case.
+inline bool is_letter(char c) { return unsigned((c | 0x20) - 'a') < 26; }
+
+// A character of a name: a letter, a digit or "_".
+inline bool is_name_char(char c) { return is_letter(c) || is_digit(c) || c == '_'; }
+
 // Folds a to z into A to Z and leaves every other character alone.
 inline char uppercase(char c) { return char(c - (unsigned(c - 'a') < 26u ? 32 : 0)); }
 

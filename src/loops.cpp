@@ -124,7 +124,6 @@ enum class Quick : uint8_t { judge, unchanged, block_do, end_do, routine };
 
 bool is_upper_letter(char c) { return c >= 'A' && c <= 'Z'; }
 
-bool is_name_char(char c) { return is_upper_letter(uppercase(c)) || is_digit(c) || c == '_'; }
 
 // Whether c, behind a statement's first letter, makes it something other
 // than a keyword that starts with another letter.

@@ -135,7 +135,7 @@ bool name_only(Piece pc, int i)
 	const char *p = pc.text;
 	for (int j = i; j < pc.raw; j++) {
 		char c = p[j];
-		if (is_blank(c) || c == '_' || is_digit(c) || unsigned((c | 0x20) - 'a') < 26)
+		if (is_blank(c) || is_name_char(c))
 			continue;
 		return c == '{' || c == '!';
 	}

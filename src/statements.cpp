@@ -6,10 +6,6 @@ namespace looplab {
 
 namespace {
 
-bool is_letter(char c) { return unsigned((c | 0x20) - 'a') < 26; }
-
-bool is_name_char(char c) { return is_letter(c) || is_digit(c) || c == '_'; }
-
 // Characters of the line at p, n at most, before its line end and any
 // zero byte.
 int text_length(const char *p, int n)
