@@ -26,10 +26,25 @@ void build_next_free()
 		next_free[n] = used[n] == taken ? next_free[n + 1] : int16_t(n);
 }
 
+// The numbers above max_label that label fields hold, for --f77, whose
+// extra labels may go on up to 99999 once the others are taken.
+constexpr int wide_label = 99999;
+std::array<uint64_t, (wide_label - max_label) / 64 + 1> used_wide;
+
+bool wide_used(int v)
+{
+	int k = v - max_label - 1;
+	return used_wide[std::size_t(k / 64)] >> (k % 64) & 1;
+}
+
 void mark_value(long v)
 {
 	if (v >= 1 && v <= max_label)
 		used[v] = taken;
+	else if (v > max_label && v <= wide_label) {
+		int k = int(v) - max_label - 1;
+		used_wide[std::size_t(k / 64)] |= uint64_t(1) << (k % 64);
+	}
 }
 
 void mark(const char *text, int n) { mark_value(label_value(text, n)); }
@@ -85,6 +100,7 @@ void pick_labels(Input &fp, Target t, bool by_blocks)
 {
 	for (int n = 1; n <= max_label; n++)
 		used[n] = is_free;
+	used_wide.fill(0);
 	bool more = true;
 	while (more) {
 		if (by_blocks)
@@ -114,6 +130,24 @@ int16_t new_label(int16_t old)
 	int candidate = old < 0 ? 1 : old + 1;
 	if (candidate <= max_label && next_free[candidate] <= max_label)
 		return next_free[candidate];
+	say("Insufficient label numbers.\n");
+	return 0;
+}
+
+} // namespace looplab
+
+namespace looplab {
+
+int32_t new_wide_label(int32_t old)
+{
+	int candidate = old < 0 ? 1 : old + 1;
+	if (candidate <= max_label && next_free[candidate] <= max_label)
+		return next_free[candidate];
+	if (candidate <= max_label)
+		candidate = max_label + 1;
+	for (; candidate <= wide_label; candidate++)
+		if (!wide_used(candidate))
+			return candidate;
 	say("Insufficient label numbers.\n");
 	return 0;
 }

@@ -23,4 +23,8 @@ void pick_labels(Input &fp, Target t, bool by_blocks);
 // The smallest free number above old, or 0 with a message when none is left.
 int16_t new_label(int16_t old);
 
+// The same up to 99999, which fixed form allows, once the numbers up to
+// max_label are taken.
+int32_t new_wide_label(int32_t old);
+
 } // namespace looplab

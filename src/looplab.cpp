@@ -1,7 +1,7 @@
 // looplab: turns the block DO loops of a fixed-form Fortran source into
 // labelled loops closed by labelled CONTINUE statements.
 //
-//   looplab [--help] [--version] [--] <infile> <outfile>
+//   looplab [--f77] [--help] [--version] [--] <infile> <outfile>
 //
 // The entry: the command line, the two files, the passes, the exit status.
 
@@ -51,6 +51,13 @@ int open_folder_of(const char *path)
 
 const char usage[] = "Usage: looplab <infile> <outfile>\n";
 
+const char help[] = "Usage: looplab [--f77] <infile> <outfile>\n"
+                    "  --f77      write every loop in Fortran 77 form: no DO WHILE, EXIT,\n"
+                    "             CYCLE, bare DO, construct name or END DO is left\n"
+                    "  --help     print this help and exit\n"
+                    "  --version  print the name and version and exit\n"
+                    "  --         end the options\n";
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -59,6 +66,7 @@ int main(int argc, char **argv)
 	// Options come before the file names; "--" ends them, so that a file
 	// may be called "--help". Arguments behind the two names are ignored.
 	int first = 1;
+	bool f77 = false;
 	for (; first < argc && std::strncmp(argv[first], "--", 2) == 0; first++) {
 		const char *option = argv[first];
 		if (std::strcmp(option, "--") == 0) {
@@ -66,9 +74,13 @@ int main(int argc, char **argv)
 			break;
 		}
 		if (std::strcmp(option, "--help") == 0) {
-			say(usage);
+			say(help);
 			finish_messages();
 			return 0;
+		}
+		if (std::strcmp(option, "--f77") == 0) {
+			f77 = true;
+			continue;
 		}
 		if (std::strcmp(option, "--version") == 0) {
 			say("looplab " LOOPLAB_VERSION "\n");
@@ -124,7 +136,9 @@ int main(int argc, char **argv)
 	// Files that the source includes are looked for in its folder.
 	in.dir = open_folder_of(in_path);
 	start_output(out_fd);
-	Result result = run_passes(in);
+	Reading how;
+	how.f77 = f77;
+	Result result = run_passes(in, how);
 	bool written = finish_output();
 	if (result == Result::read_failed)
 		give_up("Cannot read \"", in_path, "\"\n");

@@ -5,13 +5,18 @@
 #include "labels.h"
 #include "line_rules.h"
 #include "loops.h"
+#include "loops77.h"
 #include "output.h"
 #include "rewrite.h"
 #include "statements.h"
+#include "survey.h"
 
 namespace looplab {
 
 namespace {
+
+// Whether this run writes every loop in Fortran 77 form.
+bool f77 = false;
 
 // The current piece when it goes through the line buffer: at most
 // max_piece characters and a zero.
@@ -37,8 +42,11 @@ struct Piece {
 // look_back bytes before it (or at the input's first byte), which are
 // always at hand. Then st is that constant and *from where the field
 // begins.
-[[gnu::noinline]] bool open_at(const Input &in, const char *p, int raw, Constant &st, int *from)
+[[gnu::noinline]] bool open_at(const Input &in, const char *p, int raw, Constant &st, int *from,
+                               bool *known = nullptr)
 {
+	if (known)
+		*known = false;
 	Field f = field_of(p, raw);
 	if (f.kind != LineKind::continuation)
 		return false;
@@ -61,6 +69,8 @@ struct Piece {
 	}
 	st = open_constant(q, std::size_t(p - q));
 	*from = f.from;
+	if (known)
+		*known = true;
 	return st.quote != 0 || st.hollerith > 0;
 }
 
@@ -216,16 +226,23 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 	}
 	int i = skip_blanks(buf.data(), len);
 	if (kept_as_is(buf.data(), len, i)) {
-		if (buf[0] == '#')
-			preprocessor(buf.data(), len, line);
-		put(buf.data(), std::size_t(len));
+		if (buf[0] == '#') {
+			if (f77)
+				preprocessor77(buf.data(), len, line);
+			else
+				preprocessor(buf.data(), len, line);
+		}
+		if (f77 && buf[0] != '#')
+			write_bang_line(buf.data(), len);
+		else
+			put(buf.data(), std::size_t(len));
 		return 0;
 	}
 	Source src{buf.data(), len, buf.data() + buf.size(), brace, separator, line};
 	look_behind(src, in, pc);
 	src.goes_on = goes_on;
 	std::size_t taken;
-	if (convert_line(src, i, &taken, &line_rest))
+	if (f77 ? convert_line77(src, i, &taken) : convert_line(src, i, &taken, &line_rest))
 		return taken;
 	int cut = brace ? continued_cut(in, pc.text, pc.raw) : -1;
 	if (cut < 0) {
@@ -250,6 +267,8 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
                                                         int continued = -1)
 {
 	Piece pc{p, raw, raw};
+	if (f77)
+		before_line77(line);
 	if (continued < 0)
 		continued = may_continue_behind(in, pc);
 	// A line of the block scan that holds no zero byte, "{" or ":" ends
@@ -290,10 +309,25 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 	}
 	int i = first >= 0 ? first : skip_blanks(p, raw);
 	if (kept_as_is(p, raw, i)) {
-		if (p[0] == '#')
+		if (p[0] != '#')
+			f77 ? write_bang_line(p, raw) : put_span(p, std::size_t(raw));
+		else if (f77)
+			preprocessor77(p, raw, line);
+		else
 			preprocessor(p, raw, line);
-		put_span(p, std::size_t(raw));
+		if (p[0] == '#')
+			put_span(p, std::size_t(raw));
 		return 0;
+	}
+	// A "!" comment on a continuation line whose statement was not
+	// rewritten whole moves onto a comment line before it.
+	if (f77 && raw > 0 && std::memchr(p, '!', std::size_t(raw)) && p[raw - 1] == '\n') {
+		Constant st;
+		int field;
+		bool known;
+		open_at(in, p, raw, st, &field, &known);
+		if (known && continuation_bang77(p, raw, field, st))
+			return 0;
 	}
 	// In a continuation line, a constant open from the lines before keeps
 	// a brace from starting a remark.
@@ -306,11 +340,11 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 		}
 	}
 	std::size_t taken = 0;
-	if (may_convert(pc, i, separator, continued > 0)) {
+	if (f77 ? may_convert77(p, raw, i, continued > 0) : may_convert(pc, i, separator, continued > 0)) {
 		Source src{p, raw, in.data + in.end, brace, separator, line};
 		look_behind(src, in, pc);
 		src.goes_on = continued > 0;
-		if (convert_line(src, i, &taken, &line_rest))
+		if (f77 ? convert_line77(src, i, &taken) : convert_line(src, i, &taken, &line_rest))
 			return taken;
 	}
 	plain_copy(pc, brace);
@@ -507,15 +541,24 @@ Result run_passes(Input &in, Reading how)
 {
 	in.line = 1;
 	rest = Rest();
+	f77 = how.f77;
 	pick_labels(in, how.target, how.by_blocks);
 	if (in.failed)
 		return Result::read_failed;
 	unsigned long long seen = in.seen, sum = in.sum, mix = in.mix;
 	rewind(in);
+	if (f77) {
+		survey_loops(in);
+		if (in.failed)
+			return Result::read_failed;
+		rewind(in);
+	}
 	start_loops();
+	start_loops77();
 	bool more = true;
 	while (more && output_ok()) {
-		if (how.by_blocks)
+		// --f77 reads every line as a piece: each may hold a "!" comment.
+		if (how.by_blocks && !f77)
 			convert_blocks(in, how.target);
 		more = take_pieces(
 		    in, block_room,
@@ -549,8 +592,12 @@ Result run_passes(Input &in, Reading how)
 		put_char('\n');
 	rest = Rest();
 	// Loops are left open only when the whole input has been seen.
-	if (!in.failed && output_ok())
-		end_loops();
+	if (!in.failed && output_ok()) {
+		if (f77)
+			end_loops77();
+		else
+			end_loops();
+	}
 	// The pending run may point into the read buffer: write it out now.
 	flush_span();
 	if (in.failed)

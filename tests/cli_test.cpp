@@ -40,14 +40,23 @@ TEST(CommandLine, Options)
 {
 	Files f;
 	const std::string usage = "Usage: looplab <infile> <outfile>\n";
+	const std::string help =
+	    "Usage: looplab [--f77] <infile> <outfile>\n"
+	    "  --f77      write every loop in Fortran 77 form: no DO WHILE, EXIT,\n"
+	    "             CYCLE, bare DO, construct name or END DO is left\n"
+	    "  --help     print this help and exit\n"
+	    "  --version  print the name and version and exit\n"
+	    "  --         end the options\n";
 	struct Case {
 		std::vector<std::string> args;
 		int status;
 		std::string said;
 	};
 	for (const Case &c : std::vector<Case>{
-	         {{"--help"}, 0, usage},
-	         {{"--help", f.in, f.out}, 0, usage},
+	         {{"--help"}, 0, help},
+	         {{"--help", f.in, f.out}, 0, help},
+	         {{"--f77", "--help", f.in, f.out}, 0, help},
+	         {{"--f77", f.in}, 1, usage},
 	         {{"--version"}, 0, "looplab " LOOPLAB_VERSION "\n"},
 	         {{"--bogus", f.in, f.out}, 1, "Unknown option --bogus\n" + usage},
 	         {{"--f7", f.in, f.out}, 1, "Unknown option --f7\n" + usage},
@@ -74,6 +83,21 @@ TEST(CommandLine, Options)
 	r = run_looplab({f.in, f.out, "--bogus"}, f.out);
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.output, converted);
+	// A file called "--f77" behind "--" is a file, and "--f77" behind the
+	// file names is ignored: the default conversion either way.
+	const std::string loop = "      DO WHILE (X)\n      END DO\n";
+	const std::string as_default = "      DO 1 WHILE (X)\n    1 CONTINUE\n";
+	const std::string as_f77 = "    1 IF (.NOT.(X)) GO TO 2\n      GO TO 1\n    2 CONTINUE\n";
+	write_file(f.dir + "/--f77", loop);
+	ASSERT_EQ(::chdir(f.dir.c_str()), 0);
+	r = run_looplab({"--", "--f77", f.out}, f.out);
+	EXPECT_EQ(r.output, as_default);
+	r = run_looplab({"--f77", "--", "--f77", f.out}, f.out);
+	EXPECT_EQ(r.output, as_f77);
+	r = run_looplab({"--", "--f77", f.out, "--f77"}, f.out);
+	ASSERT_EQ(::chdir(here), 0);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.output, as_default);
 }
 
 TEST(CommandLine, ThirdArgumentIgnored)

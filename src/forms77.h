@@ -1,0 +1,59 @@
+// What a statement is to the Fortran 77 rewrite of loops: the forms of DO
+// and END DO, EXIT and CYCLE (alone or in a logical IF), CONTINUE and
+// routine starts, with the places of their parts among the statement's
+// significant characters. Both passes of --f77 read statements so.
+#pragma once
+
+#include <cstdint>
+
+#include "line_rules.h"
+#include "statements.h"
+#include "whole_statement.h"
+
+namespace looplab {
+
+enum class Form77 : uint8_t {
+	other,
+	do_counted, // DO [label [,]] var = ...
+	do_cond,    // DO [label [,]] WHILE (c)
+	do_bare,    // DO [label]
+	do_other,   // DO CONCURRENT, or a DO not read whole
+	end_do,
+	exit_loop,  // EXIT [name], alone or as the action of a logical IF
+	cycle_loop, // CYCLE [name], the same
+	cont,       // CONTINUE
+	routine,
+};
+
+// A construct name, folded to upper case.
+constexpr int max_name = 31;
+struct Name {
+	uint8_t len = 0;
+	char text[max_name + 1] = {};
+	bool operator==(const Name &o) const;
+};
+
+struct Look77 {
+	Form77 form = Form77::other;
+	long label = 0;    // the statement label of the line, 0 when none
+	long do_label = 0; // the label after DO
+	Name name;         // construct name of a DO or END DO, or after EXIT
+	                   // or CYCLE
+	bool named = false;
+	bool in_if = false; // EXIT or CYCLE as the action of a logical IF
+	// Significant characters: where the construct name begins (or the
+	// statement, when none), where the keyword begins and where what is
+	// to be replaced ends (behind DO and its label, behind END DO and its
+	// name, behind EXIT or CYCLE and its name).
+	int start = 0, key = 0, key_end = 0;
+	int open = -1, close = -1; // DO WHILE: its condition's parentheses
+	bool whole = false;        // the statement was gathered whole
+	Judged st;                 // the statement as judge reads it
+};
+
+// Reads the statement of the initial line in src, whose statement field
+// begins at from: judged always, gathered into w when it may be a loop
+// statement (or gather_all is set).
+Look77 look77(const Source &src, int from, long label, WholeStatement &w, bool gather_all);
+
+} // namespace looplab

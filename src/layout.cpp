@@ -1,0 +1,138 @@
+#include "layout.h"
+
+#include <cstring>
+
+#include "output.h"
+
+namespace looplab {
+
+namespace {
+
+// A break is looked for after a blank or a comma in at most this many
+// columns before column 72; farther back, the line is cut at column 72.
+constexpr int near = 24;
+
+// The mark that begins each continuation line this program writes: one
+// of the Fortran 77 character set.
+constexpr char mark_line[] = "     +";
+
+// The next column after a character c at column col (0 before the first).
+inline int next_column(int col, char c) { return c == '\t' && col < 6 ? 6 : col + 1; }
+
+// Where the first line of text[0..n) is to end: n when its last non-blank
+// character stands by column 72, else the position behind the break. st
+// is the constant state at from and is carried on up to the break.
+int break_at(const char *text, int n, int from, Constant &st)
+{
+	int col = 0, last_sig_col = 0;
+	for (int j = 0; j < n; j++) {
+		col = next_column(col, text[j]);
+		if (!is_blank(text[j]))
+			last_sig_col = col;
+	}
+	if (last_sig_col <= last_column)
+		return n;
+	col = 0;
+	int cut72 = -1, best = -1;
+	Constant at_best, here = st;
+	for (int j = 0; j < n; j++) {
+		col = next_column(col, text[j]);
+		if (col > last_column)
+			break;
+		cut72 = j + 1;
+		if (j < from)
+			continue;
+		char c = text[j];
+		bool outside = here.quote == 0 && here.hollerith == 0;
+		if (here.quote) {
+			if (c == here.quote)
+				here.quote = 0;
+		} else if (here.hollerith > 0) {
+			here.hollerith--;
+		} else if (c == '\'' || c == '"') {
+			here.quote = c;
+		} else if (c == 'H' || c == 'h') {
+			here.hollerith = hollerith_at(text, j);
+		}
+		if (outside && (c == ' ' || c == ',') && col > last_column - near) {
+			best = j + 1;
+			at_best = here;
+		}
+	}
+	if (best > from) {
+		st = at_best;
+		return best;
+	}
+	// At column 72: the state there, read on from the field's start.
+	for (int j = from; j < cut72; j++) {
+		char c = text[j];
+		if (st.quote) {
+			if (c == st.quote)
+				st.quote = 0;
+		} else if (st.hollerith > 0) {
+			st.hollerith--;
+		} else if (c == '\'' || c == '"') {
+			st.quote = c;
+		} else if (c == 'H' || c == 'h') {
+			st.hollerith = hollerith_at(text, j);
+		}
+	}
+	return cut72 > from ? cut72 : n;
+}
+
+// Lays the line out, writing it when write is set; returns the
+// continuation lines it takes.
+int lay_out(const char *text, int n, int from, Constant st, const char *seq, int seq_n,
+            const char *eol, bool write)
+{
+	int lines = 0;
+	bool first = true;
+	for (;;) {
+		int b = break_at(text, n, from, st);
+		if (write) {
+			put(text, std::size_t(b));
+			if (first && seq_n > 0) {
+				int col = 0;
+				for (int j = 0; j < b; j++)
+					col = next_column(col, text[j]);
+				for (; col < last_column; col++)
+					put_char(' ');
+				put(seq, std::size_t(seq_n));
+			}
+			put_text(eol);
+		}
+		first = false;
+		if (b >= n)
+			return lines;
+		lines++;
+		// The rest goes on in column 7 of a continuation line, put
+		// together in room of its own (text may be that room already:
+		// the rest lies behind where it moves to).
+		static char room[max_laid_out + 8];
+		int rest = n - b;
+		if (rest > max_laid_out)
+			rest = max_laid_out;
+		std::memmove(room + 6, text + b, std::size_t(rest));
+		std::memcpy(room, mark_line, 6);
+		text = room;
+		n = 6 + rest;
+		from = 6;
+		if (lines > 1000)
+			return lines;
+	}
+}
+
+} // namespace
+
+int continuations_for(const char *text, int n, int from, Constant st)
+{
+	return lay_out(text, n, from, st, nullptr, 0, "", false);
+}
+
+void write_laid_out(const char *text, int n, int from, Constant st, const char *seq, int seq_n,
+                    const char *eol)
+{
+	lay_out(text, n, from, st, seq, seq_n, eol, true);
+}
+
+} // namespace looplab

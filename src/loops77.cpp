@@ -1,0 +1,997 @@
+#include "loops77.h"
+
+#include <array>
+#include <cstring>
+#include <utility>
+
+#include "forms77.h"
+#include "labels.h"
+#include "layout.h"
+#include "output.h"
+#include "rewrite.h"
+#include "statements.h"
+#include "survey.h"
+#include "whole_statement.h"
+
+namespace looplab {
+
+namespace {
+
+// How many loops can be open at once in this mode.
+constexpr int max_open77 = 1000;
+
+enum class Kind77 : uint8_t {
+	counted, // a block loop with control, given label top
+	cond,    // DO WHILE: its test has label top, exit its end
+	bare,    // DO with no control: it begins at label top
+	classic, // DO top ... top: a loop ended by a labelled statement
+	kept,    // left as it stands
+};
+
+struct Open {
+	Kind77 kind;
+	bool unsafe;     // EXIT and CYCLE are not to be rewritten into it
+	int16_t indent;  // the column of its DO
+	int32_t top;     // see Kind77
+	int32_t fresh;   // classic: the fresh terminal, 0 when it keeps top
+	int32_t exit;    // the label behind the loop, 0 until a jump needs it
+	long ends_at;    // the label of the statement that ends it, 0 for END DO
+	long line;       // its DO's line
+	Name name;
+};
+
+std::array<Open, max_open77> stack;
+int depth = 0;
+long uncounted = 0; // loops opened while the stack was full
+int32_t counter = 0;
+
+// Loops ended by a labelled statement, innermost first, whose closing
+// lines are written once the statement's last line is: behind line
+// pending_after.
+std::array<Open, max_open77> pending;
+int n_pending = 0;
+long pending_after = 0;
+bool pending_crlf = false;
+bool pending_newline = false; // the statement ended the input with no line end
+
+WholeStatement w;
+
+int32_t next_label()
+{
+	int32_t n = new_wide_label(counter);
+	if (n > 0)
+		counter = n;
+	return n;
+}
+
+// The number n as "%5d" writes it, into out[0..5).
+void label_field5(int32_t n, char *out)
+{
+	std::memset(out, ' ', 5);
+	for (int k = 4; n > 0 && k >= 0; k--, n /= 10)
+		out[k] = char('0' + n % 10);
+}
+
+// The digits of n at out; returns how many.
+int digits_of(int32_t n, char *out)
+{
+	char t[12];
+	int k = 0;
+	do {
+		t[k++] = char('0' + n % 10);
+		n /= 10;
+	} while (n > 0);
+	for (int j = 0; j < k; j++)
+		out[j] = t[k - 1 - j];
+	return k;
+}
+
+// The column of position k of the text at p, a TAB in the first six
+// columns moving on to column 7.
+int column_at(const char *p, int k)
+{
+	int col = 0;
+	for (int j = 0; j <= k; j++)
+		col = p[j] == '\t' && col < 6 ? 6 : col + 1;
+	return col;
+}
+
+// A line this mode adds: label (none when 0) in columns 1 to 5, the
+// statement from column indent on.
+void put_new_line(int32_t label, int indent, const char *stmt, int32_t target, bool crlf)
+{
+	char line[max_laid_out];
+	label_field5(label, line);
+	int n = 5;
+	if (indent < 7)
+		indent = 7;
+	while (n < indent - 1)
+		line[n++] = ' ';
+	std::size_t s = std::strlen(stmt);
+	std::memcpy(line + n, stmt, s);
+	n += int(s);
+	if (target > 0)
+		n += digits_of(target, line + n);
+	write_laid_out(line, n, 6, Constant(), nullptr, 0, crlf ? "\r\n" : "\n");
+}
+
+// The lines that end a loop behind its last statement: a fresh terminal,
+// the jump back of a DO WHILE or DO with no control, the exit label.
+void put_closers(const Open &e, bool crlf)
+{
+	switch (e.kind) {
+	case Kind77::classic:
+		if (e.fresh > 0)
+			put_new_line(e.fresh, e.indent, "CONTINUE", 0, crlf);
+		break;
+	case Kind77::cond:
+	case Kind77::bare:
+		put_new_line(0, e.indent, "GO TO ", e.top, crlf);
+		break;
+	default:
+		break;
+	}
+	if (e.exit > 0 && e.kind != Kind77::kept)
+		put_new_line(e.exit, e.indent, "CONTINUE", 0, crlf);
+}
+
+// Preprocessor groups: each branch starts from the loops open at the #if;
+// after the #endif those of the first branch stand.
+constexpr int max_groups77 = 8;
+struct Group77 {
+	int at_if;
+	int first_depth;
+	int branches;
+	bool differ;
+	std::array<Open, max_open77> saved, first;
+};
+std::array<Group77, max_groups77> groups;
+int n_groups = 0, deeper = 0;
+
+// An exit label given to the loop at index k holds in the copies of the
+// groups too, so that a branch taken back keeps it.
+void share_exit(int k)
+{
+	for (int g = 0; g < n_groups; g++) {
+		Group77 &gr = groups[std::size_t(g)];
+		if (k < gr.at_if && gr.saved[std::size_t(k)].line == stack[std::size_t(k)].line)
+			gr.saved[std::size_t(k)].exit = stack[std::size_t(k)].exit;
+		if (gr.branches > 1 && k < gr.first_depth &&
+		    gr.first[std::size_t(k)].line == stack[std::size_t(k)].line)
+			gr.first[std::size_t(k)].exit = stack[std::size_t(k)].exit;
+	}
+}
+
+bool directive_is(const char *p, int n, const char *word)
+{
+	int j = 1;
+	while (j < n && (p[j] == ' ' || p[j] == '\t'))
+		j++;
+	std::size_t len = std::strlen(word);
+	if (j + int(len) > n || std::memcmp(p + j, word, len) != 0)
+		return false;
+	return j + int(len) == n || !is_name_char(p[j + int(len)]);
+}
+
+// A rewrite of the statement in w: edits of its lines, a label for its
+// initial line, lines to write behind it.
+struct Edit {
+	int line, from, to;
+	char text[32];
+	int n;
+};
+
+struct After {
+	int32_t label;
+	const char *stmt;
+	int32_t target;
+};
+
+struct Rewrite {
+	std::array<Edit, 8> edits;
+	int n_edits = 0;
+	int32_t set_label = 0;
+	std::array<After, 4> after;
+	int n_after = 0;
+	int indent = 7;
+
+	void edit(int line, int from, int to, const char *text, int32_t number = 0,
+	          const char *suffix = "")
+	{
+		Edit &e = edits[std::size_t(n_edits++)];
+		e.line = line;
+		e.from = from;
+		e.to = to;
+		e.n = int(std::strlen(text));
+		std::memcpy(e.text, text, std::size_t(e.n));
+		if (number > 0)
+			e.n += digits_of(number, e.text + e.n);
+		std::size_t x = std::strlen(suffix);
+		std::memcpy(e.text + e.n, suffix, x);
+		e.n += int(x);
+	}
+	// Replaces the significant characters a to b - 1 of w, with the
+	// blanks between them, by text and number.
+	void replace(int a, int b, const char *text, int32_t number = 0)
+	{
+		int line = w.sig_line[std::size_t(a)];
+		int k = a;
+		while (k + 1 < b && w.sig_line[std::size_t(k + 1)] == line)
+			k++;
+		edit(line, w.sig_at[std::size_t(a)], w.sig_at[std::size_t(k)] + 1, text, number);
+		// The rest of them, on the lines behind.
+		while (++k < b) {
+			int l = w.sig_line[std::size_t(k)], j = k;
+			while (j + 1 < b && w.sig_line[std::size_t(j + 1)] == l)
+				j++;
+			edit(l, w.sig_at[std::size_t(k)], w.sig_at[std::size_t(j)] + 1, "");
+			k = j;
+		}
+	}
+	// Puts the edits in the order of their places, those at one place in
+	// the order they were made.
+	void sort()
+	{
+		for (int k = 1; k < n_edits; k++)
+			for (int j = k; j > 0; j--) {
+				Edit &a = edits[std::size_t(j - 1)], &b = edits[std::size_t(j)];
+				if (a.line < b.line || (a.line == b.line && a.from <= b.from))
+					break;
+				std::swap(a, b);
+			}
+	}
+	void add_after(int32_t label, const char *stmt, int32_t target = 0)
+	{
+		after[std::size_t(n_after++)] = {label, stmt, target};
+	}
+};
+
+// Line k of w as rewritten, before its sequence field: into out, with the
+// position where its statement field begins there. Sets *emptied when a
+// continuation line has no statement text left.
+int build_line(const Rewrite &rw, int k, char *out, int *from_out, bool *emptied)
+{
+	const StatementLine &l = w.lines[std::size_t(k)];
+	int stop = l.bang >= 0 ? l.bang : l.cut;
+	int fe = l.to < stop ? l.to : stop;
+	int n = 0;
+	if (k == 0 && rw.set_label > 0) {
+		label_field5(rw.set_label, out);
+		n = 5;
+		int head = l.from < 6 ? l.from : 6;
+		const void *tab = head > 0 ? std::memchr(l.p, '\t', std::size_t(head)) : nullptr;
+		int rest = tab ? int(static_cast<const char *>(tab) - l.p) : 5;
+		if (rest < l.from) {
+			std::memcpy(out + n, l.p + rest, std::size_t(l.from - rest));
+			n += l.from - rest;
+		}
+	} else {
+		std::memcpy(out, l.p, std::size_t(l.from));
+		n = l.from;
+	}
+	*from_out = n;
+	int j = l.from;
+	bool had = false, has = false;
+	for (int e = 0; e < rw.n_edits; e++) {
+		const Edit &ed = rw.edits[std::size_t(e)];
+		if (ed.line != k)
+			continue;
+		for (; j < ed.from && j < fe; j++) {
+			has |= !is_blank(l.p[j]);
+			out[n++] = l.p[j];
+		}
+		for (int q = j; q < ed.to; q++)
+			had |= !is_blank(l.p[q]);
+		std::memcpy(out + n, ed.text, std::size_t(ed.n));
+		n += ed.n;
+		has |= ed.n > 0;
+		j = ed.to;
+	}
+	for (; j < fe; j++) {
+		has |= !is_blank(l.p[j]);
+		out[n++] = l.p[j];
+	}
+	// Blanks behind the statement go where a comment was taken off, and
+	// before a sequence field, which is written from column 73 again.
+	if (l.bang >= 0 || l.cut > l.to)
+		while (n > *from_out && is_blank(out[n - 1]))
+			n--;
+	*emptied = l.kind == LineKind::continuation && had && !has;
+	return n;
+}
+
+// Where line k of w has its sequence field: characters that stood past
+// column 72 before a remark or comment.
+int sequence_of(int k, const char **seq)
+{
+	const StatementLine &l = w.lines[std::size_t(k)];
+	int stop = l.bang >= 0 ? l.bang : l.cut;
+	*seq = l.p + l.to;
+	return stop > l.to ? stop - l.to : 0;
+}
+
+// A comment line of a statement rewritten whole.
+void put_comment_line(const StatementLine &l)
+{
+	if (l.p[0] == '*') {
+		put_char('C');
+		put(l.p + 1, std::size_t(l.n - 1));
+	} else {
+		int i = skip_blanks(l.p, l.n);
+		if (i < l.n && l.p[i] == '!' && !is_comment_mark(l.p[0]) && l.p[0] != '#') {
+			write_bang_line(l.p, l.n);
+			put_text(l.eol);
+			return;
+		}
+		put(l.p, std::size_t(l.n));
+	}
+	put_text(l.eol);
+}
+
+// The comment of line l, from its "!", on a comment line of its own with
+// C in column 1 and the comment in the columns where it stood.
+void put_moved_comment(const StatementLine &l)
+{
+	put_char('C');
+	for (int j = l.p[0] == '\t' ? 0 : 1; j < l.bang; j++)
+		put_char(l.p[j] == '\t' ? '\t' : ' ');
+	put(l.p + l.bang, std::size_t(l.cut - l.bang));
+	put_text(l.eol);
+}
+
+// Writes the statement in w as rw says; false, having written nothing,
+// when it would take more than 19 continuation lines.
+bool write_rewrite(Rewrite rw, long line_no)
+{
+	rw.sort();
+	char out[max_laid_out];
+	int total = 0;
+	for (int k = 0; k < w.count; k++) {
+		const StatementLine &l = w.lines[std::size_t(k)];
+		if (l.kind == LineKind::comment)
+			continue;
+		int from;
+		bool emptied;
+		int n = build_line(rw, k, out, &from, &emptied);
+		if (emptied)
+			continue;
+		total += (k > 0) + continuations_for(out, n, from, l.at_from);
+	}
+	if (total > 19) {
+		say_line("Too many continuation lines at line ", line_no, "\n");
+		return false;
+	}
+	for (int k = 0; k < w.count; k++) {
+		const StatementLine &l = w.lines[std::size_t(k)];
+		if (l.kind != LineKind::comment && l.bang >= 0)
+			put_moved_comment(l);
+	}
+	for (int k = 0; k < w.count; k++) {
+		const StatementLine &l = w.lines[std::size_t(k)];
+		if (l.kind == LineKind::comment) {
+			put_comment_line(l);
+			continue;
+		}
+		int from;
+		bool emptied;
+		int n = build_line(rw, k, out, &from, &emptied);
+		if (emptied) {
+			// As the continuation lines of a rewritten END DO: a comment.
+			put_char('C');
+			if (l.p[0] == '\t')
+				put(l.p, std::size_t(l.cut));
+			else
+				put(l.p + 1, std::size_t(l.cut - 1));
+			put_text(l.eol);
+			continue;
+		}
+		const char *seq;
+		int seq_n = sequence_of(k, &seq);
+		const char *eol = l.eol;
+		// The last line of the input may end with no line end; a line
+		// written behind it needs one.
+		if (*eol == 0 && (k + 1 < w.count || rw.n_after > 0))
+			eol = "\n";
+		write_laid_out(out, n, from, l.at_from, seq, seq_n, eol);
+	}
+	bool crlf = std::strcmp(w.lines[0].eol, "\r\n") == 0;
+	for (int k = 0; k < rw.n_after; k++) {
+		const After &a = rw.after[std::size_t(k)];
+		put_new_line(a.label, rw.indent, a.stmt, a.target, crlf);
+	}
+	return true;
+}
+
+// Whether the statement in w, rewritten as rw says, stays on one line.
+bool fits(Rewrite rw)
+{
+	rw.sort();
+	if (w.count != 1 || w.any_bang)
+		return false;
+	char out[max_laid_out];
+	int from;
+	bool emptied;
+	int n = build_line(rw, 0, out, &from, &emptied);
+	return continuations_for(out, n, from, Constant()) == 0;
+}
+
+Open *push(Kind77 kind, long line_no)
+{
+	if (depth >= max_open77) {
+		say_line("Too many nested loops at line ", line_no, "\n");
+		uncounted++;
+		return nullptr;
+	}
+	Open &e = stack[std::size_t(depth++)];
+	e = Open();
+	e.kind = kind;
+	e.line = line_no;
+	return &e;
+}
+
+[[gnu::cold]] void cannot(const char *what, long line_no)
+{
+	if (std::strcmp(what, "EXIT") == 0)
+		say_line("Cannot restructure EXIT at line ", line_no, "\n");
+	else if (std::strcmp(what, "CYCLE") == 0)
+		say_line("Cannot restructure CYCLE at line ", line_no, "\n");
+	else
+		say_line("Cannot restructure loop at line ", line_no, "\n");
+}
+
+// Removes the construct name of a DO, the blanks behind its ":" too.
+void drop_name(Rewrite &rw, const Look77 &lk)
+{
+	if (!lk.named)
+		return;
+	int colon = lk.key - 1;
+	if (w.sig_line[std::size_t(lk.key)] == w.sig_line[0])
+		rw.edit(w.sig_line[0], w.sig_at[0], w.sig_at[std::size_t(lk.key)], "");
+	else
+		rw.replace(0, colon + 1, "");
+}
+
+// The column where the statement's keyword stands, for the lines written
+// behind it.
+int keyword_column(const Look77 &lk)
+{
+	int line = w.sig_line[std::size_t(lk.start)];
+	if (line != 0)
+		return 7;
+	return column_at(w.lines[0].p, w.sig_at[std::size_t(lk.start)]);
+}
+
+// A DO statement. Returns true when it has written the statement.
+bool open_loop(const Source &src, const Look77 &lk)
+{
+	if (!lk.whole || lk.form == Form77::do_other) {
+		// Not read whole (a long line, a zero byte, several statements)
+		// or a form with no Fortran 77 rewrite: a plain DO is rewritten
+		// as the default mode does, any other is left as it is.
+		const Judged &st = lk.st;
+		if (st.form == DoForm::counted && st.do_label == 0 && !st.named && st.end < 0 &&
+		    counter < max_label &&
+		    st.after_keyword >= 0 && st.continuation_lines == 0 && lk.label >= 0) {
+			Open *e = push(Kind77::counted, src.line_no);
+			if (!e)
+				return false;
+			e->top = next_label();
+			e->indent = 7;
+			if (e->top == 0) {
+				e->kind = Kind77::kept;
+				return false;
+			}
+			write_labelled_do(src, st.after_keyword, int16_t(e->top));
+			return true;
+		}
+		cannot("loop", src.line_no);
+		Open *e = push(lk.do_label > 0 && st.form == DoForm::counted ? Kind77::classic
+		                                                              : Kind77::kept,
+		               src.line_no);
+		if (e) {
+			e->top = int32_t(lk.do_label);
+			e->ends_at = lk.do_label;
+			e->unsafe = true;
+		}
+		return false;
+	}
+	Terminal t = lk.do_label > 0 ? terminal_of(src.line_no) : Terminal::as_is;
+	if (t == Terminal::unsafe && lk.form != Form77::do_counted) {
+		cannot("loop", src.line_no);
+		Open *e = push(Kind77::kept, src.line_no);
+		if (e)
+			e->ends_at = lk.do_label;
+		return false;
+	}
+	Rewrite rw;
+	rw.indent = keyword_column(lk);
+	Kind77 kind = Kind77::kept;
+	int32_t top = 0, exit = 0, fresh = 0;
+	int after_do = w.sig_at[std::size_t(lk.key + 1)] + 1;
+	switch (lk.form) {
+	case Form77::do_counted:
+		if (lk.do_label > 0) {
+			kind = Kind77::classic;
+			top = int32_t(lk.do_label);
+			if (t == Terminal::fresh) {
+				fresh = next_label();
+				// The label behind DO becomes the fresh one.
+				int a = lk.key + 2, b = a;
+				while (b < w.count_sig && is_digit(w.sig[std::size_t(b)]))
+					b++;
+				rw.replace(a, b, "", fresh);
+			}
+		} else {
+			kind = Kind77::counted;
+			top = next_label();
+			// As the default rewrite puts it: a SPACE and the label
+			// behind DO, and a SPACE behind that where none follows.
+			int o_line = w.sig_line[std::size_t(lk.key + 1)];
+			const StatementLine &l = w.lines[std::size_t(o_line)];
+			bool more = after_do < l.n && l.p[after_do] != ' ';
+			rw.edit(o_line, after_do, after_do, " ", top, more ? " " : "");
+		}
+		break;
+	case Form77::do_cond: {
+		kind = Kind77::cond;
+		top = lk.label > 0 ? int32_t(lk.label) : next_label();
+		exit = next_label();
+		if (lk.label == 0)
+			rw.set_label = top;
+		// DO [label] WHILE (c) -> IF (.NOT.(c)) GO TO exit
+		int open_line = w.sig_line[std::size_t(lk.open)];
+		int b = lk.open;
+		if (w.sig_line[std::size_t(lk.start)] == open_line) {
+			rw.edit(open_line, w.sig_at[std::size_t(lk.start)], w.sig_at[std::size_t(lk.open)],
+			        "IF (.NOT.");
+		} else {
+			rw.replace(lk.start, b, "IF (.NOT.");
+		}
+		int close_at = w.sig_at[std::size_t(lk.close)] + 1;
+		rw.edit(w.sig_line[std::size_t(lk.close)], close_at, close_at, ") GO TO ", exit);
+		break;
+	}
+	case Form77::do_bare:
+		kind = Kind77::bare;
+		top = lk.label > 0 ? int32_t(lk.label) : next_label();
+		if (lk.label == 0)
+			rw.set_label = top;
+		rw.replace(lk.start, w.count_sig, "CONTINUE");
+		break;
+	default:
+		break;
+	}
+	if (lk.form == Form77::do_counted)
+		drop_name(rw, lk);
+	if (top == 0 && kind != Kind77::classic) {
+		Open *e = push(Kind77::kept, src.line_no);
+		if (e)
+			e->ends_at = lk.do_label;
+		return false;
+	}
+	bool written;
+	if (kind == Kind77::counted && !lk.named && lk.st.after_keyword >= 0 && top <= max_label &&
+	    fits(rw)) {
+		write_labelled_do(src, lk.st.after_keyword, int16_t(top));
+		written = true;
+	} else if (rw.n_edits == 0 && rw.set_label == 0 && !w.any_bang) {
+		written = false;
+	} else {
+		written = write_rewrite(rw, src.line_no);
+		if (!written && kind != Kind77::classic) {
+			// Too long once rewritten: as it stands.
+			Open *e = push(Kind77::kept, src.line_no);
+			if (e)
+				e->ends_at = lk.do_label;
+			return false;
+		}
+		if (!written)
+			fresh = 0;
+	}
+	Open *e = push(kind, src.line_no);
+	if (e) {
+		e->top = top;
+		e->exit = exit;
+		e->fresh = fresh;
+		e->ends_at = lk.do_label;
+		e->indent = int16_t(rw.indent);
+		e->name = lk.name;
+		e->unsafe = t == Terminal::unsafe;
+	}
+	return written;
+}
+
+// An END DO statement.
+bool close_loop(const Source &src, const Look77 &lk)
+{
+	if (uncounted > 0) {
+		uncounted--;
+		return false;
+	}
+	Rewrite rw;
+	if (lk.whole) {
+		rw.indent = keyword_column(lk);
+		rw.replace(lk.key, lk.key_end, "CONTINUE");
+	}
+	bool labelled = lk.label > 0;
+	bool one_line = lk.whole && w.count == 1 && !w.any_bang && !lk.named &&
+	                lk.st.keyword >= 0 && lk.st.continuation_lines == 0;
+	if (depth == 0) {
+		if (labelled)
+			return false;
+		say_line("Unmatched END DO at line ", src.line_no, "\n");
+		if (one_line && fits(rw)) {
+			write_continue(-1, src, lk.st.keyword, lk.st.after_keyword);
+			return true;
+		}
+		return lk.whole && write_rewrite(rw, src.line_no);
+	}
+	Open e = stack[std::size_t(--depth)];
+	if (!lk.whole) {
+		// Not read whole: the default rewrite of a converted loop's end,
+		// when its keyword stands on this line.
+		if (e.kind == Kind77::counted && lk.st.keyword >= 0 && lk.st.continuation_lines == 0 &&
+		    e.top <= max_label && e.exit == 0) {
+			if (labelled)
+				write_labelled_end(src, lk.st.keyword, lk.st.after_keyword, e.top);
+			else
+				write_continue(e.top, src, lk.st.keyword, lk.st.after_keyword);
+			return true;
+		}
+		if (e.kind != Kind77::kept)
+			cannot("loop", src.line_no);
+		return false;
+	}
+	switch (e.kind) {
+	case Kind77::kept:
+		if (!w.any_bang)
+			return false;
+		rw = Rewrite();
+		return write_rewrite(rw, src.line_no);
+	case Kind77::counted:
+		if (one_line && e.exit == 0 && e.top <= max_label) {
+			Rewrite as_one = rw;
+			if (!labelled)
+				as_one.set_label = e.top;
+			if (fits(as_one)) {
+				if (labelled)
+					write_labelled_end(src, lk.st.keyword, lk.st.after_keyword, e.top);
+				else
+					write_continue(e.top, src, lk.st.keyword, lk.st.after_keyword);
+				return true;
+			}
+		}
+		if (labelled)
+			rw.add_after(e.top, "CONTINUE");
+		else
+			rw.set_label = e.top;
+		break;
+	case Kind77::classic:
+		if (!labelled)
+			rw.set_label = e.top;
+		if (e.fresh > 0)
+			rw.add_after(e.fresh, "CONTINUE");
+		break;
+	case Kind77::cond:
+	case Kind77::bare:
+		if (labelled) {
+			rw.add_after(0, "GO TO ", e.top);
+		} else {
+			rw = Rewrite();
+			rw.indent = keyword_column(lk);
+			rw.replace(lk.key, lk.key_end, "GO TO ", e.top);
+		}
+		break;
+	}
+	if (e.exit > 0)
+		rw.add_after(e.exit, "CONTINUE");
+	if (!write_rewrite(rw, src.line_no)) {
+		// Written as it stands: the loop is then open no more here, but
+		// its jumps have lost their target.
+		cannot("loop", src.line_no);
+		return false;
+	}
+	return true;
+}
+
+// An EXIT or CYCLE, alone or in a logical IF.
+bool jump(const Source &src, const Look77 &lk)
+{
+	bool is_exit = lk.form == Form77::exit_loop;
+	const char *what = is_exit ? "EXIT" : "CYCLE";
+	if (!lk.whole) {
+		cannot(what, src.line_no);
+		return false;
+	}
+	int k = depth - 1;
+	if (lk.named)
+		while (k >= 0 && !(stack[std::size_t(k)].name == lk.name))
+			k--;
+	if (k < 0 || uncounted > 0) {
+		if (is_exit)
+			say_line("No loop for EXIT at line ", src.line_no, "\n");
+		else
+			say_line("No loop for CYCLE at line ", src.line_no, "\n");
+		return false;
+	}
+	Open &e = stack[std::size_t(k)];
+	if (e.kind == Kind77::kept || e.unsafe) {
+		cannot(what, src.line_no);
+		return false;
+	}
+	int32_t target;
+	if (is_exit) {
+		if (e.exit == 0) {
+			e.exit = next_label();
+			share_exit(k);
+		}
+		target = e.exit;
+	} else {
+		target = e.kind == Kind77::classic && e.fresh > 0 ? e.fresh : e.top;
+	}
+	if (target == 0)
+		return false;
+	Rewrite rw;
+	rw.replace(lk.key, lk.key_end, "GO TO ", target);
+	return write_rewrite(rw, src.line_no);
+}
+
+// A statement with label ends the labelled loops that name it: their
+// closing lines go behind its last line.
+void close_labelled(long label, long last_line, bool crlf, bool open_end = false)
+{
+	if (uncounted > 0)
+		return;
+	while (depth > 0 && stack[std::size_t(depth - 1)].ends_at == label) {
+		const Open &e = stack[std::size_t(--depth)];
+		if (e.kind == Kind77::kept && e.exit == 0)
+			continue;
+		pending[std::size_t(n_pending++)] = e;
+		pending_after = last_line;
+		pending_crlf = crlf;
+		pending_newline = open_end;
+	}
+}
+
+long newlines_in(const char *p, std::size_t n)
+{
+	long count = 0;
+	for (const char *q = p; (q = static_cast<const char *>(std::memchr(q, '\n', std::size_t(p + n - q)))); q++)
+		count++;
+	return count;
+}
+
+// The statements of a line parted by ";": the DO and END DO of plain
+// loops are rewritten as the default mode does; other loop statements are
+// left as they stand, with a message.
+bool convert_parts(const Source &src, int from, long label)
+{
+	constexpr int max_parts = 16;
+	std::array<Part, max_parts> parts;
+	int n = 0;
+	bool rewritten = false;
+	for (int start = from; n < max_parts;) {
+		Part &part = parts[std::size_t(n++)];
+		part.start = start;
+		part.st = judge(src, start);
+		part.act = Act();
+		const Judged &st = part.st;
+		bool has_label = n == 1 && label > 0;
+		if (st.kind == Kind::do_loop) {
+			if (st.form == DoForm::counted && st.do_label == 0 && !st.named && !has_label &&
+			    st.after_keyword >= 0 && counter < max_label) {
+				Open *e = push(Kind77::counted, src.line_no);
+				if (e) {
+					e->top = next_label();
+					e->indent = 7;
+					part.act = {Act::do_label, e->top};
+				}
+			} else {
+				cannot("loop", src.line_no);
+				Open *e = push(Kind77::kept, src.line_no);
+				if (e) {
+					e->ends_at = st.do_label;
+					e->unsafe = true;
+				}
+			}
+		} else if (st.kind == Kind::end_do && st.keyword >= 0) {
+			if (uncounted > 0) {
+				uncounted--;
+			} else if (depth > 0) {
+				const Open &e = stack[std::size_t(--depth)];
+				if (e.kind == Kind77::counted && e.exit == 0 && e.top <= max_label)
+					part.act = {has_label ? Act::labelled_end : Act::end, e.top};
+				else if (e.kind != Kind77::kept)
+					cannot("loop", src.line_no);
+			} else if (!has_label) {
+				say_line("Unmatched END DO at line ", src.line_no, "\n");
+				part.act = {Act::end, -1};
+			}
+		}
+		rewritten |= part.act.what != Act::none;
+		if (st.end < 0)
+			break;
+		start = st.end + 1;
+	}
+	if (!rewritten)
+		return false;
+	write_split(src, parts.data(), n);
+	return true;
+}
+
+} // namespace
+
+void start_loops77()
+{
+	start_rewrites();
+	depth = 0;
+	uncounted = 0;
+	counter = 0;
+	n_pending = 0;
+	n_groups = deeper = 0;
+}
+
+void before_line77(long line_no)
+{
+	if (n_pending == 0 || line_no <= pending_after)
+		return;
+	if (pending_newline)
+		put_text(pending_crlf ? "\r\n" : "\n");
+	pending_newline = false;
+	for (int k = 0; k < n_pending; k++)
+		put_closers(pending[std::size_t(k)], pending_crlf);
+	n_pending = 0;
+}
+
+void end_loops77()
+{
+	if (n_pending > 0)
+		before_line77(pending_after + 1);
+	for (int k = 0; k < depth; k++)
+		say_line("Unclosed DO at line ", stack[std::size_t(k)].line, "\n");
+	depth = 0;
+}
+
+void preprocessor77(const char *p, int n, long line_no)
+{
+	if (directive_is(p, n, "if") || directive_is(p, n, "ifdef") || directive_is(p, n, "ifndef")) {
+		if (n_groups == max_groups77) {
+			deeper++;
+			return;
+		}
+		Group77 &gr = groups[std::size_t(n_groups++)];
+		gr.at_if = depth;
+		gr.branches = 1;
+		gr.differ = false;
+		std::copy(stack.begin(), stack.begin() + depth, gr.saved.begin());
+		return;
+	}
+	bool next = directive_is(p, n, "elif") || directive_is(p, n, "else");
+	bool end = !next && directive_is(p, n, "endif");
+	if (!next && !end)
+		return;
+	if (deeper > 0) {
+		deeper -= end;
+		return;
+	}
+	if (n_groups == 0)
+		return;
+	Group77 &gr = groups[std::size_t(n_groups - 1)];
+	if (gr.branches == 1) {
+		gr.first_depth = depth;
+		std::copy(stack.begin(), stack.begin() + depth, gr.first.begin());
+	} else if (depth != gr.first_depth) {
+		gr.differ = true;
+	}
+	if (next) {
+		std::copy(gr.saved.begin(), gr.saved.begin() + gr.at_if, stack.begin());
+		depth = gr.at_if;
+		gr.branches++;
+		return;
+	}
+	if (gr.branches > 1) {
+		std::copy(gr.first.begin(), gr.first.begin() + gr.first_depth, stack.begin());
+		depth = gr.first_depth;
+	} else if (depth != gr.at_if) {
+		gr.differ = true;
+	}
+	if (gr.differ)
+		say_line("Preprocessor branches open different loops at line ", line_no, "\n");
+	n_groups--;
+}
+
+bool may_convert77(const char *p, int raw, int i, bool goes_on)
+{
+	return survey_candidate(p, raw, i, goes_on) ||
+	       (raw > 0 && std::memchr(p, '!', std::size_t(raw)));
+}
+
+bool convert_line77(const Source &src, int i, std::size_t *taken)
+{
+	*taken = 0;
+	Field f = field_of(src.p, src.len);
+	if (f.kind != LineKind::initial)
+		return false;
+	int from = f.label >= 0 ? f.from : i;
+	bool bang = src.len > 0 && std::memchr(src.p, '!', std::size_t(src.len)) != nullptr;
+	Look77 lk = look77(src, from, f.label, w, bang || src.goes_on);
+	bool done = false;
+	if (lk.st.end >= 0) {
+		// Several statements on the line.
+		done = convert_parts(src, from, f.label);
+		if (f.label > 0)
+			close_labelled(f.label, src.line_no, std::strcmp(src.end(), "\r\n") == 0);
+		return done;
+	}
+	switch (lk.form) {
+	case Form77::routine:
+		counter = 0;
+		break;
+	case Form77::do_counted:
+	case Form77::do_cond:
+	case Form77::do_bare:
+	case Form77::do_other:
+		done = open_loop(src, lk);
+		break;
+	case Form77::end_do:
+		done = close_loop(src, lk);
+		break;
+	case Form77::exit_loop:
+	case Form77::cycle_loop:
+		done = jump(src, lk);
+		break;
+	default:
+		break;
+	}
+	if (!done && lk.whole && w.any_bang) {
+		Rewrite none;
+		done = write_rewrite(none, src.line_no);
+	}
+	if (f.label > 0 && lk.form != Form77::end_do) {
+		std::size_t extent = lk.whole ? w.extent : lk.st.extent;
+		const char *last = extent > 0 ? src.after + extent : src.p + src.len;
+		bool open_end = src.complete && extent == src.after_len && last > src.p &&
+		                last[-1] != '\n' && (extent > 0 || src.p + src.len == src.after);
+		close_labelled(f.label, src.line_no + newlines_in(src.after, extent),
+		               std::strcmp(src.end(), "\r\n") == 0, open_end);
+	}
+	if (done)
+		*taken = w.extent;
+	return done;
+}
+
+void write_bang_line(const char *p, int n)
+{
+	put_char('C');
+	if (p[0] == '\t')
+		put(p, std::size_t(n));
+	else if (n > 1)
+		put(p + 1, std::size_t(n - 1));
+}
+
+bool continuation_bang77(const char *p, int n, int from, Constant st)
+{
+	StatementLine l;
+	l.p = p;
+	l.n = n;
+	while (l.n > 0 && (p[l.n - 1] == '\n' || p[l.n - 1] == '\r'))
+		l.n--;
+	l.eol = l.n + 2 == n ? "\r\n" : l.n + 1 == n ? "\n" : "";
+	Field f = field_of(p, n);
+	Constant at = st;
+	l.cut = cut_from(p, l.n, from, at);
+	at = st;
+	int to = l.cut < f.to ? l.cut : f.to;
+	l.bang = bang_in(p, from, to, at);
+	if (l.bang < 0)
+		return false;
+	put_moved_comment(l);
+	int e = l.bang;
+	while (e > from && is_blank(p[e - 1]))
+		e--;
+	put(p, std::size_t(e));
+	put_text(l.eol);
+	return true;
+}
+
+} // namespace looplab

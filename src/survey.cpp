@@ -1,0 +1,192 @@
+#include "survey.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
+
+#include "forms77.h"
+#include "line_rules.h"
+#include "loop_stack.h"
+#include "statements.h"
+#include "whole_statement.h"
+
+namespace looplab {
+
+namespace {
+
+// An open loop as the survey sees it.
+struct Seen {
+	long label;   // the label that ends it, 0 for END DO
+	long line;    // its DO's line
+	bool counted; // a labelled loop with a control variable
+	bool special; // a labelled DO WHILE or DO with no control, which
+	              // --f77 ends with lines of its own behind its terminal
+	bool targeted;
+	long preprocessor; // preprocessor lines read before its DO
+};
+
+std::array<Seen, max_open> seen;
+int depth = 0;
+long preprocessor_lines = 0;
+
+std::vector<std::pair<long, Terminal>> list;
+std::size_t cursor = 0;
+
+WholeStatement statement;
+
+// A statement with label ends the labelled loops that name it. Those
+// loops (innermost first) keep their terminal unless something must run
+// behind it: an EXIT or CYCLE aimed at one whose terminal is no CONTINUE
+// or is shared, or a DO WHILE or DO with no control among them. Then that
+// loop and every one around it that shares the terminal get a fresh one.
+void close_group(long label, bool continue_statement)
+{
+	int top = depth;
+	while (depth > 0 && seen[std::size_t(depth - 1)].label == label)
+		depth--;
+	int n = top - depth;
+	if (n == 0)
+		return;
+	bool shared = n > 1;
+	int first = -1;
+	bool unsafe = false, any = false;
+	for (int k = 0; k < n; k++) {
+		const Seen &s = seen[std::size_t(top - 1 - k)];
+		bool need = (s.counted && s.targeted && (!continue_statement || shared)) || s.special;
+		if (need && first < 0)
+			first = k;
+		any |= need || (s.counted && s.targeted);
+		unsafe |= s.preprocessor != preprocessor_lines;
+	}
+	if (!any)
+		return;
+	for (int k = 0; k < n; k++) {
+		const Seen &s = seen[std::size_t(top - 1 - k)];
+		if (unsafe)
+			list.emplace_back(s.line, Terminal::unsafe);
+		else if (first >= 0 && k >= first && s.counted)
+			list.emplace_back(s.line, Terminal::fresh);
+	}
+}
+
+void step(const Look77 &lk, long line)
+{
+	switch (lk.form) {
+	case Form77::do_counted:
+	case Form77::do_cond:
+	case Form77::do_bare:
+	case Form77::do_other:
+		if (depth < max_open) {
+			Seen &s = seen[std::size_t(depth++)];
+			s.label = lk.do_label;
+			s.line = line;
+			s.counted = lk.do_label > 0 && lk.form == Form77::do_counted;
+			s.special = lk.do_label > 0 &&
+			            (lk.form == Form77::do_cond || lk.form == Form77::do_bare);
+			s.targeted = false;
+			s.preprocessor = preprocessor_lines;
+		}
+		break;
+	case Form77::end_do:
+		if (depth > 0)
+			depth--;
+		break;
+	case Form77::exit_loop:
+	case Form77::cycle_loop:
+		if (!lk.named && depth > 0)
+			seen[std::size_t(depth - 1)].targeted = true;
+		break;
+	default:
+		break;
+	}
+	if (lk.label > 0 && lk.form != Form77::end_do)
+		close_group(lk.label, lk.form == Form77::cont);
+}
+
+} // namespace
+
+bool survey_candidate(const char *p, int raw, int i, bool goes_on)
+{
+	if (goes_on)
+		return true;
+	for (int k = 0; k < 5 && k < raw && p[k] != '\t'; k++)
+		if (is_digit(p[k]))
+			return true;
+	if (i < raw) {
+		switch (uppercase(p[i])) {
+		case 'D':
+		case 'E':
+		case 'C':
+		case 'I':
+		case 'S':
+		case 'F':
+			return true;
+		default:
+			break;
+		}
+	}
+	for (int k = i; k < raw; k++)
+		if (p[k] == ':' || p[k] == ';')
+			return true;
+	return false;
+}
+
+void survey_loops(Input &in)
+{
+	list.clear();
+	cursor = 0;
+	depth = 0;
+	preprocessor_lines = 0;
+	bool line_start = true, more = true;
+	while (more) {
+		more = take_pieces(
+		    in, block_room,
+		    [&](const char *p, int raw, long line) {
+			    bool start = line_start;
+			    line_start = p[raw - 1] == '\n';
+			    if (!start || is_comment_mark(p[0]))
+				    return true;
+			    if (p[0] == '#') {
+				    preprocessor_lines++;
+				    return true;
+			    }
+			    int i = skip_blanks(p, raw);
+			    if (i >= raw || kept_as_is(p, raw, i))
+				    return true;
+			    Field f = field_of(p, raw);
+			    if (f.kind != LineKind::initial)
+				    return true;
+			    // Whether the line behind may be a continuation line.
+			    const char *q = p + raw;
+			    bool goes_on = p[raw - 1] != '\n' || in.data + in.end - q < 6 ||
+			                   (q[0] == '\t' && is_digit(q[1])) ||
+			                   (!is_blank(q[5]) && !is_comment_mark(q[0]) && q[0] != '!');
+			    if (!survey_candidate(p, raw, i, goes_on))
+				    return true;
+			    Source src{p, raw, in.data + in.end, true, true, line};
+			    src.after = q;
+			    src.after_len = std::size_t(in.data + in.end - q);
+			    src.complete = in.at_eof;
+			    src.goes_on = goes_on;
+			    int from = f.label >= 0 ? f.from : i;
+			    step(look77(src, from, f.label, statement, false), line);
+			    return true;
+		    },
+		    [] {});
+	}
+	std::sort(list.begin(), list.end());
+}
+
+Terminal terminal_of(long do_line)
+{
+	while (cursor < list.size() && list[cursor].first < do_line)
+		cursor++;
+	Terminal t = Terminal::as_is;
+	for (std::size_t k = cursor; k < list.size() && list[k].first == do_line; k++)
+		if (list[k].second > t)
+			t = list[k].second;
+	return t;
+}
+
+} // namespace looplab

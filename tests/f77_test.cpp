@@ -1,0 +1,275 @@
+// The --f77 mode: every loop form to Fortran 77, byte for byte, through
+// the built program and in memory; a second conversion changes nothing.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "in_memory.h"
+#include "run_program.h"
+
+namespace {
+
+struct Case {
+	const char *name;
+	std::string in;
+	std::string out;
+	std::string said = "";
+};
+
+Outcome convert77(const std::string &input)
+{
+	std::string dir = scratch_dir();
+	write_file(dir + "/in.f", input);
+	return run_looplab({"--f77", dir + "/in.f", dir + "/out.f"}, dir + "/out.f");
+}
+
+Converted convert77_in_memory(const std::string &input)
+{
+	looplab::Reading how;
+	how.f77 = true;
+	return convert_in_memory(input, how);
+}
+
+void check(const std::vector<Case> &cases)
+{
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Outcome r = convert77(c.in);
+		EXPECT_EQ(r.status, 0);
+		EXPECT_EQ(r.output, c.out);
+		EXPECT_EQ(r.said, c.said);
+		Converted m = convert77_in_memory(c.in);
+		EXPECT_EQ(m.out, c.out);
+		EXPECT_EQ(m.said, c.said);
+		// The output is Fortran 77 already: converting it again changes
+		// nothing.
+		if (c.said.empty()) {
+			Converted again = convert77_in_memory(c.out);
+			EXPECT_EQ(again.out, c.out);
+			EXPECT_EQ(again.said, "");
+		}
+	}
+}
+
+TEST(F77, EveryLoopForm)
+{
+	check({
+	    {"while1",
+	     "      DO WHILE (I .LT. N)\n"
+	     "         I = I + 1\n"
+	     "      END DO\n",
+	     "    1 IF (.NOT.(I .LT. N)) GO TO 2\n"
+	     "         I = I + 1\n"
+	     "      GO TO 1\n"
+	     "    2 CONTINUE\n"},
+	    {"while_label",
+	     "   20 DO WHILE (I .LT. N)\n"
+	     "         I = I + 1\n"
+	     "         IF (I .EQ. 3) CYCLE\n"
+	     "   30 END DO\n",
+	     "   20 IF (.NOT.(I .LT. N)) GO TO 1\n"
+	     "         I = I + 1\n"
+	     "         IF (I .EQ. 3) GO TO 20\n"
+	     "   30 CONTINUE\n"
+	     "      GO TO 20\n"
+	     "    1 CONTINUE\n"},
+	    {"while_do10",
+	     "      DO 10 WHILE (I .LT. N)\n"
+	     "         I = I + 1\n"
+	     "         IF (I .EQ. 3) CYCLE\n"
+	     "   10 J = J + I\n"
+	     "      DO 40, WHILE (I .GT. 0)\n"
+	     "         I = I - 1\n"
+	     "   40 END DO\n",
+	     "    1 IF (.NOT.(I .LT. N)) GO TO 2\n"
+	     "         I = I + 1\n"
+	     "         IF (I .EQ. 3) GO TO 1\n"
+	     "   10 J = J + I\n"
+	     "      GO TO 1\n"
+	     "    2 CONTINUE\n"
+	     "    3 IF (.NOT.(I .GT. 0)) GO TO 4\n"
+	     "         I = I - 1\n"
+	     "   40 CONTINUE\n"
+	     "      GO TO 3\n"
+	     "    4 CONTINUE\n"},
+	    {"bare",
+	     "      DO\n"
+	     "         I = I + 1\n"
+	     "         IF (I .GT. 9) EXIT\n"
+	     "      END DO\n"
+	     "      DO\n"
+	     "         CALL WORK\n"
+	     "      ENDDO\n",
+	     "    1 CONTINUE\n"
+	     "         I = I + 1\n"
+	     "         IF (I .GT. 9) GO TO 2\n"
+	     "      GO TO 1\n"
+	     "    2 CONTINUE\n"
+	     "    3 CONTINUE\n"
+	     "         CALL WORK\n"
+	     "      GO TO 3\n"},
+	    {"counted_exit",
+	     "      DO I = 1, N\n"
+	     "         IF (A(I) .LT. 0) CYCLE\n"
+	     "         IF (A(I) .EQ. 0) EXIT\n"
+	     "         S = S + A(I)\n"
+	     "      END DO\n",
+	     "      DO 1 I = 1, N\n"
+	     "         IF (A(I) .LT. 0) GO TO 1\n"
+	     "         IF (A(I) .EQ. 0) GO TO 2\n"
+	     "         S = S + A(I)\n"
+	     "    1 CONTINUE\n"
+	     "    2 CONTINUE\n"},
+	    {"named",
+	     "      outer: DO I = 1, N\n"
+	     "        inner: do while (j .lt. m)\n"
+	     "          if (j .eq. i) cycle outer\n"
+	     "          if (j .gt. i) exit outer\n"
+	     "          j = j + 1\n"
+	     "        end do inner\n"
+	     "      END DO outer\n",
+	     "      DO 1 I = 1, N\n"
+	     "    2   IF (.NOT.(j .lt. m)) GO TO 3\n"
+	     "          if (j .eq. i) GO TO 1\n"
+	     "          if (j .gt. i) GO TO 4\n"
+	     "          j = j + 1\n"
+	     "        GO TO 2\n"
+	     "    3   CONTINUE\n"
+	     "    1 CONTINUE\n"
+	     "    4 CONTINUE\n"},
+	    {"labelled_end",
+	     "      DO I = 1, N\n"
+	     "         IF (I .EQ. 2) GO TO 50\n"
+	     "   50 END DO\n"
+	     "      DO 60 J = 1, N\n"
+	     "         IF (J .EQ. 2) EXIT\n"
+	     "   60 END DO\n",
+	     "      DO 1 I = 1, N\n"
+	     "         IF (I .EQ. 2) GO TO 50\n"
+	     "   50 CONTINUE\n"
+	     "    1 CONTINUE\n"
+	     "      DO 60 J = 1, N\n"
+	     "         IF (J .EQ. 2) GO TO 2\n"
+	     "   60 CONTINUE\n"
+	     "    2 CONTINUE\n"},
+	    {"tab",
+	     "      DO\tI = 1, 3\n"
+	     "         X = X + I\n"
+	     "      END DO\n",
+	     "      DO 1 \tI = 1, 3\n"
+	     "         X = X + I\n"
+	     "    1 CONTINUE\n"},
+	    {"bang",
+	     "! a comment in column 1\n"
+	     "      ! an indented comment\n"
+	     "      X = 1 ! set x\n"
+	     "      S = 'a ! b' ! not the first\n"
+	     "      DO I = 1, N ! each i\n"
+	     "         X = X + 1\n"
+	     "      END DO ! done\n",
+	     "C a comment in column 1\n"
+	     "C     ! an indented comment\n"
+	     "C           ! set x\n"
+	     "      X = 1\n"
+	     "C                 ! not the first\n"
+	     "      S = 'a ! b'\n"
+	     "C                 ! each i\n"
+	     "      DO 1 I = 1, N\n"
+	     "         X = X + 1\n"
+	     "C            ! done\n"
+	     "    1 CONTINUE\n"},
+	    {"continued",
+	     "      DO WHILE (I .LT. N .AND.\n"
+	     "     +          J .LT. M .AND.\n"
+	     "     +          K .LT. L)\n"
+	     "         I = I + 1\n"
+	     "         IF (I .GT. 2 .OR.\n"
+	     "     +       J .GT. 2) EXIT\n"
+	     "      END DO\n",
+	     "    1 IF (.NOT.(I .LT. N .AND.\n"
+	     "     +          J .LT. M .AND.\n"
+	     "     +          K .LT. L)) GO TO 2\n"
+	     "         I = I + 1\n"
+	     "         IF (I .GT. 2 .OR.\n"
+	     "     +       J .GT. 2) GO TO 2\n"
+	     "      GO TO 1\n"
+	     "    2 CONTINUE\n"},
+	    {"classic",
+	     "      DO 10 I = 1, 4\n"
+	     "         IF (I .EQ. 2) CYCLE\n"
+	     "         N = N + 1\n"
+	     "   10 N = N * 2\n"
+	     "      DO 20 I = 1, 3\n"
+	     "      DO 20 J = 1, 3\n"
+	     "         IF (J .EQ. 2) EXIT\n"
+	     "   20 CONTINUE\n"
+	     "      DO 30 I = 1, 3\n"
+	     "         IF (I .EQ. 2) CYCLE\n"
+	     "         IF (I .EQ. 3) EXIT\n"
+	     "   30 CONTINUE\n",
+	     "      DO 1 I = 1, 4\n"
+	     "         IF (I .EQ. 2) GO TO 1\n"
+	     "         N = N + 1\n"
+	     "   10 N = N * 2\n"
+	     "    1 CONTINUE\n"
+	     "      DO 2 I = 1, 3\n"
+	     "      DO 3 J = 1, 3\n"
+	     "         IF (J .EQ. 2) GO TO 4\n"
+	     "   20 CONTINUE\n"
+	     "    3 CONTINUE\n"
+	     "    4 CONTINUE\n"
+	     "    2 CONTINUE\n"
+	     "      DO 30 I = 1, 3\n"
+	     "         IF (I .EQ. 2) GO TO 30\n"
+	     "         IF (I .EQ. 3) GO TO 5\n"
+	     "   30 CONTINUE\n"
+	     "    5 CONTINUE\n"},
+	    {"col72",
+	     "                  DO WHILE (ALPHA .LT. BETA .AND. GAMMA .LT. DELTAX)\n"
+	     "                     ALPHA = ALPHA + 1\n"
+	     "                  END DO\n",
+	     "    1             IF (.NOT.(ALPHA .LT. BETA .AND. GAMMA .LT. DELTAX)) \n"
+	     "     +GO TO 2\n"
+	     "                     ALPHA = ALPHA + 1\n"
+	     "                  GO TO 1\n"
+	     "    2             CONTINUE\n"},
+	    {"str72",
+	     "      DO I = 1, INDEX(S,'A LONG CHARACTER CONSTANT THAT ENDS AT COL 72')\n"
+	     "         X = 1\n"
+	     "      END DO\n",
+	     "      DO 1 I = 1, INDEX(S,'A LONG CHARACTER CONSTANT THAT ENDS AT COL 72\n"
+	     "     +')\n"
+	     "         X = 1\n"
+	     "    1 CONTINUE\n"},
+	    {"seq",
+	     "      DO WHILE (I .LT. N)                                               SEQ00010\n"
+	     "         I = I + 1                                                      SEQ00020\n"
+	     "      END DO                                                            SEQ00030\n",
+	     "    1 IF (.NOT.(I .LT. N)) GO TO 2                                      SEQ00010\n"
+	     "         I = I + 1                                                      SEQ00020\n"
+	     "      GO TO 1                                                           SEQ00030\n"
+	     "    2 CONTINUE\n"},
+	    {"messages",
+	     "      EXIT\n"
+	     "      DO CONCURRENT (I = 1:N)\n"
+	     "         A(I) = 0\n"
+	     "      END DO\n"
+	     "      DO I = 1, N\n"
+	     "         CYCLE nowhere\n"
+	     "      END DO\n",
+	     "      EXIT\n"
+	     "      DO CONCURRENT (I = 1:N)\n"
+	     "         A(I) = 0\n"
+	     "      END DO\n"
+	     "      DO 1 I = 1, N\n"
+	     "         CYCLE nowhere\n"
+	     "    1 CONTINUE\n",
+	     "No loop for EXIT at line 1\n"
+	     "Cannot restructure loop at line 2\n"
+	     "No loop for CYCLE at line 6\n"},
+	});
+}
+
+} // namespace
