@@ -9,8 +9,13 @@
 //   - every message is one of the program's own lines;
 //   - with every D and d of the input replaced, so that no DO, END DO or
 //     ENDDO can stand in it, the output is exactly the plain copy of every
-//     line and nothing is said.
+//     line and nothing is said;
+//   - --f77: deterministic, no zero byte, only the program's own messages;
+//     where it says nothing and the input holds no zero byte, converting its output again with --f77
+//     changes nothing and says nothing; with no D and no "!" in the input,
+//     the output is the plain copy.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -23,9 +28,11 @@
 
 namespace {
 
-Converted convert(const std::string &in)
+Converted convert(const std::string &in, bool f77 = false)
 {
-	Converted r = convert_in_memory(in);
+	looplab::Reading how;
+	how.f77 = f77;
+	Converted r = convert_in_memory(in, how);
 	if (!r.read_ok || !r.written)
 		std::abort();
 	return r;
@@ -40,7 +47,10 @@ bool known_message(const std::string &line)
 	for (const char *form :
 	     {"Unmatched END DO at line %ld%63s", "Too many nested loops at line %ld%63s",
 	      "Unclosed DO at line %ld%63s", "Preprocessor branches open different loops at line %ld%63s",
-	      "Line %ld extends past column 72%63s"})
+	      "Line %ld extends past column 72%63s", "Cannot restructure loop at line %ld%63s",
+	      "Cannot restructure EXIT at line %ld%63s", "Cannot restructure CYCLE at line %ld%63s",
+	      "No loop for EXIT at line %ld%63s", "No loop for CYCLE at line %ld%63s",
+	      "Too many continuation lines at line %ld%63s"})
 		if (std::sscanf(line.c_str(), form, &n, rest) == 1 && n >= 1)
 			return true;
 	return false;
@@ -82,12 +92,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
 		found += text.size();
 	}
 
-	std::size_t start = 0;
-	while (start < first.said.size()) {
-		std::size_t end = first.said.find('\n', start);
-		check(end != std::string::npos, "messages end with a newline");
-		check(known_message(first.said.substr(start, end - start)), "known messages only");
-		start = end + 1;
+	auto messages_known = [](const std::string &said) {
+		std::size_t start = 0;
+		while (start < said.size()) {
+			std::size_t end = said.find('\n', start);
+			check(end != std::string::npos, "messages end with a newline");
+			check(known_message(said.substr(start, end - start)), "known messages only");
+			start = end + 1;
+		}
+	};
+	messages_known(first.said);
+
+	Converted f77 = convert(in, true), f77_again = convert(in, true);
+	check(f77.out == f77_again.out && f77.said == f77_again.said, "--f77 deterministic");
+	check(f77.out.find('\0') == std::string::npos, "--f77: no zero byte in the output");
+	messages_known(f77.said);
+	// A zero byte ends a line's text, its line end too, which joins lines;
+	// a remark cut in columns 1 to 6 can make a continuation line an
+	// initial one: the property holds for inputs without either.
+	bool stable = in.find('\0') == std::string::npos;
+	for (std::size_t at = 0; stable && at < in.size();) {
+		std::size_t nl = in.find('\n', at);
+		std::size_t end = nl == std::string::npos ? in.size() : nl;
+		stable = in.substr(at, std::min<std::size_t>(6, end - at)).find('{') == std::string::npos;
+		at = end + 1;
+	}
+	if (f77.said.empty() && stable) {
+		Converted twice = convert(f77.out, true);
+		check(twice.out == f77.out, "--f77 of its own output changes nothing");
+		check(twice.said.empty(), "--f77 of its own output says nothing");
 	}
 
 	std::string plain = in;
@@ -97,5 +130,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
 	Converted p = convert(plain);
 	check(p.out == plain_reference(plain), "a source without DO is copied plainly");
 	check(p.said.empty(), "a source without DO says nothing");
+	for (char &c : plain)
+		if (c == '!')
+			c = 'X';
+	Converted p77 = convert(plain, true);
+	check(p77.out == plain_reference(plain), "--f77: a source without DO and ! is copied plainly");
 	return 0;
 }

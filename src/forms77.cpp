@@ -56,13 +56,24 @@ Look77 look77(const Source &src, int from, long label, WholeStatement &w, bool g
 	Look77 r;
 	r.label = label;
 	r.st = judge(src, from);
+	if (r.st.kind == Kind::do_loop)
+		r.do_label = r.st.do_label;
 	bool maybe = gather_all || r.st.kind == Kind::do_loop || r.st.kind == Kind::end_do;
 	if (!maybe) {
 		int j = from;
 		while (j < src.len && is_blank(src.p[j]))
 			j++;
 		char c = j < src.len ? uppercase(src.p[j]) : 0;
-		maybe = c == 'E' || c == 'C' || c == 'I';
+		char second = j + 1 < src.len ? uppercase(src.p[j + 1]) : ' ';
+		bool blank = is_blank(second);
+		// EXIT, CYCLE, CONTINUE, or IF with an X or Y (of EXIT or CYCLE).
+		if (c == 'E')
+			maybe = blank || second == 'X';
+		else if (c == 'C')
+			maybe = blank || second == 'Y' || second == 'O';
+		else if (c == 'I' && (blank || second == 'F'))
+			for (int k = j + 2; k < src.len && !maybe; k++)
+				maybe = uppercase(src.p[k]) == 'X' || uppercase(src.p[k]) == 'Y';
 	}
 	if (r.st.kind == Kind::routine)
 		r.form = Form77::routine;
@@ -96,7 +107,6 @@ Look77 look77(const Source &src, int from, long label, WholeStatement &w, bool g
 		int k = s + 2;
 		while (k < w.count_sig && is_digit(w.sig[std::size_t(k)]))
 			k++;
-		r.do_label = r.st.do_label;
 		switch (r.st.form) {
 		case DoForm::counted:
 			r.form = Form77::do_counted;

@@ -28,8 +28,8 @@ enum class Form77 : uint8_t {
 // A construct name, folded to upper case.
 constexpr int max_name = 31;
 struct Name {
-	uint8_t len = 0;
-	char text[max_name + 1] = {};
+	uint8_t len;
+	char text[max_name + 1];
 	bool operator==(const Name &o) const;
 };
 
@@ -37,7 +37,7 @@ struct Look77 {
 	Form77 form = Form77::other;
 	long label = 0;    // the statement label of the line, 0 when none
 	long do_label = 0; // the label after DO
-	Name name;         // construct name of a DO or END DO, or after EXIT
+	Name name{};       // construct name of a DO or END DO, or after EXIT
 	                   // or CYCLE
 	bool named = false;
 	bool in_if = false; // EXIT or CYCLE as the action of a logical IF

@@ -7,6 +7,7 @@
 #include "forms77.h"
 #include "labels.h"
 #include "layout.h"
+#include "loop_stack.h"
 #include "output.h"
 #include "rewrite.h"
 #include "statements.h"
@@ -18,7 +19,7 @@ namespace looplab {
 namespace {
 
 // How many loops can be open at once in this mode.
-constexpr int max_open77 = 1000;
+constexpr int max_open77 = max_open;
 
 enum class Kind77 : uint8_t {
 	counted, // a block loop with control, given label top
@@ -266,8 +267,9 @@ int build_line(const Rewrite &rw, int k, char *out, int *from_out, bool *emptied
 			n += l.from - rest;
 		}
 	} else {
-		std::memcpy(out, l.p, std::size_t(l.from));
-		n = l.from;
+		// A remark may begin before the statement field.
+		n = l.from < stop ? l.from : stop;
+		std::memcpy(out, l.p, std::size_t(n));
 	}
 	*from_out = n;
 	int j = l.from;
@@ -336,7 +338,8 @@ void put_moved_comment(const StatementLine &l)
 	for (int j = l.p[0] == '\t' ? 0 : 1; j < l.bang; j++)
 		put_char(l.p[j] == '\t' ? '\t' : ' ');
 	put(l.p + l.bang, std::size_t(l.cut - l.bang));
-	put_text(l.eol);
+	// Its statement follows on a line of its own, even at the input's end.
+	put_text(*l.eol ? l.eol : "\n");
 }
 
 // Writes the statement in w as rw says; false, having written nothing,
@@ -481,16 +484,19 @@ bool open_loop(const Source &src, const Look77 &lk)
 				e->kind = Kind77::kept;
 				return false;
 			}
+			if (w.any_bang)
+				cannot("loop", src.line_no);
 			write_labelled_do(src, st.after_keyword, int16_t(e->top));
 			return true;
 		}
-		cannot("loop", src.line_no);
-		Open *e = push(lk.do_label > 0 && st.form == DoForm::counted ? Kind77::classic
-		                                                              : Kind77::kept,
-		               src.line_no);
+		// A labelled loop needs no rewrite unless a jump aims at it.
+		bool classic = st.form == DoForm::counted && st.do_label > 0 && st.do_label < 100000;
+		if (classic ? terminal_of(src.line_no) != Terminal::as_is : true)
+			cannot("loop", src.line_no);
+		Open *e = push(classic ? Kind77::classic : Kind77::kept, src.line_no);
 		if (e) {
-			e->top = int32_t(lk.do_label);
-			e->ends_at = lk.do_label;
+			e->top = int32_t(st.do_label);
+			e->ends_at = st.do_label;
 			e->unsafe = true;
 		}
 		return false;
@@ -632,6 +638,9 @@ bool close_loop(const Source &src, const Look77 &lk)
 		// when its keyword stands on this line.
 		if (e.kind == Kind77::counted && lk.st.keyword >= 0 && lk.st.continuation_lines == 0 &&
 		    e.top <= max_label && e.exit == 0) {
+			// A "!" comment stays on such a line.
+			if (w.any_bang)
+				cannot("loop", src.line_no);
 			if (labelled)
 				write_labelled_end(src, lk.st.keyword, lk.st.after_keyword, e.top);
 			else
@@ -667,8 +676,11 @@ bool close_loop(const Source &src, const Look77 &lk)
 			rw.set_label = e.top;
 		break;
 	case Kind77::classic:
-		if (!labelled)
-			rw.set_label = e.top;
+		// DO 10 ... 10 END DO: only its own label may end it.
+		if (lk.label != e.top) {
+			cannot("loop", src.line_no);
+			return false;
+		}
 		if (e.fresh > 0)
 			rw.add_after(e.fresh, "CONTINUE");
 		break;
@@ -744,7 +756,11 @@ void close_labelled(long label, long last_line, bool crlf, bool open_end = false
 		return;
 	while (depth > 0 && stack[std::size_t(depth - 1)].ends_at == label) {
 		const Open &e = stack[std::size_t(--depth)];
-		if (e.kind == Kind77::kept && e.exit == 0)
+		// Only loops with lines to end them wait: a labelled one with a
+		// fresh terminal or exit label, a DO WHILE or DO with no control.
+		bool lines = e.kind == Kind77::cond || e.kind == Kind77::bare ||
+		             (e.kind == Kind77::classic && (e.fresh > 0 || e.exit > 0));
+		if (!lines)
 			continue;
 		pending[std::size_t(n_pending++)] = e;
 		pending_after = last_line;
@@ -785,6 +801,16 @@ bool convert_parts(const Source &src, int from, long label)
 					e->top = next_label();
 					e->indent = 7;
 					part.act = {Act::do_label, e->top};
+				}
+			} else if (st.form == DoForm::counted && st.do_label > 0 && st.do_label < 100000) {
+				// A labelled loop stays as it is; EXIT and CYCLE are not
+				// rewritten into it.
+				terminal_of(src.line_no);
+				Open *e = push(Kind77::classic, src.line_no);
+				if (e) {
+					e->top = int32_t(st.do_label);
+					e->ends_at = st.do_label;
+					e->unsafe = true;
 				}
 			} else {
 				cannot("loop", src.line_no);
@@ -900,9 +926,9 @@ void preprocessor77(const char *p, int n, long line_no)
 	n_groups--;
 }
 
-bool may_convert77(const char *p, int raw, int i, bool goes_on)
+bool may_convert77(const char *p, int raw, int i, bool goes_on, bool separator)
 {
-	return survey_candidate(p, raw, i, goes_on) ||
+	return survey_candidate(p, raw, i, goes_on, separator) ||
 	       (raw > 0 && std::memchr(p, '!', std::size_t(raw)));
 }
 
@@ -979,12 +1005,17 @@ bool continuation_bang77(const char *p, int n, int from, Constant st)
 	l.eol = l.n + 2 == n ? "\r\n" : l.n + 1 == n ? "\n" : "";
 	Field f = field_of(p, n);
 	Constant at = st;
-	l.cut = cut_from(p, l.n, from, at);
+	l.cut = st.quote != 0 || st.hollerith > 0 ? cut_from(p, l.n, from, at) : brace_cut_in(p, l.n, 0);
 	at = st;
 	int to = l.cut < f.to ? l.cut : f.to;
 	l.bang = bang_in(p, from, to, at);
-	if (l.bang < 0)
+	// A piece of a longer line is taken only when its remark cuts the
+	// rest off: then nothing of the rest is written.
+	bool ends = n > 0 && p[n - 1] == '\n';
+	if (l.bang < 0 || (!ends && l.cut >= l.n))
 		return false;
+	if (!ends)
+		l.eol = "\n";
 	put_moved_comment(l);
 	int e = l.bang;
 	while (e > from && is_blank(p[e - 1]))

@@ -321,7 +321,8 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 	}
 	// A "!" comment on a continuation line whose statement was not
 	// rewritten whole moves onto a comment line before it.
-	if (f77 && raw > 0 && std::memchr(p, '!', std::size_t(raw)) && p[raw - 1] == '\n') {
+	bool marked = raw > 6 && ((p[5] != ' ' && p[5] != '0') || std::memchr(p, '\t', 6));
+	if (f77 && marked && std::memchr(p, '!', std::size_t(raw)) && (p[raw - 1] == '\n' || brace)) {
 		Constant st;
 		int field;
 		bool known;
@@ -340,7 +341,8 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 		}
 	}
 	std::size_t taken = 0;
-	if (f77 ? may_convert77(p, raw, i, continued > 0) : may_convert(pc, i, separator, continued > 0)) {
+	if (f77 ? may_convert77(p, raw, i, continued > 0, separator)
+	        : may_convert(pc, i, separator, continued > 0)) {
 		Source src{p, raw, in.data + in.end, brace, separator, line};
 		look_behind(src, in, pc);
 		src.goes_on = continued > 0;

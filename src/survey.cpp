@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -23,12 +24,51 @@ struct Seen {
 	bool special; // a labelled DO WHILE or DO with no control, which
 	              // --f77 ends with lines of its own behind its terminal
 	bool targeted;
-	long preprocessor; // preprocessor lines read before its DO
+	long branch; // the preprocessor branch its DO stands in
 };
 
 std::array<Seen, max_open> seen;
 int depth = 0;
-long preprocessor_lines = 0;
+
+// Preprocessor branches: each #if, #elif and #else begins one, numbered
+// in order; the branch of a line is the innermost one it stands in, 0
+// outside all. A loop whose DO and end stand in different branches is not
+// restructured.
+constexpr int max_nesting = 64;
+std::array<long, max_nesting> branches;
+int nesting = 0, too_deep = 0;
+long branch_count = 0;
+
+long branch() { return nesting > 0 ? branches[std::size_t(nesting - 1)] : 0; }
+
+bool directive_is(const char *p, int n, const char *word)
+{
+	int j = 1;
+	while (j < n && (p[j] == ' ' || p[j] == '\t'))
+		j++;
+	int len = int(std::strlen(word));
+	if (j + len > n || std::memcmp(p + j, word, std::size_t(len)) != 0)
+		return false;
+	return j + len == n || !is_name_char(p[j + len]);
+}
+
+void preprocessor(const char *p, int n)
+{
+	if (directive_is(p, n, "if") || directive_is(p, n, "ifdef") || directive_is(p, n, "ifndef")) {
+		if (nesting == max_nesting)
+			too_deep++;
+		else
+			branches[std::size_t(nesting++)] = ++branch_count;
+	} else if (directive_is(p, n, "elif") || directive_is(p, n, "else")) {
+		if (too_deep == 0 && nesting > 0)
+			branches[std::size_t(nesting - 1)] = ++branch_count;
+	} else if (directive_is(p, n, "endif")) {
+		if (too_deep > 0)
+			too_deep--;
+		else if (nesting > 0)
+			nesting--;
+	}
+}
 
 std::vector<std::pair<long, Terminal>> list;
 std::size_t cursor = 0;
@@ -57,10 +97,16 @@ void close_group(long label, bool continue_statement)
 		if (need && first < 0)
 			first = k;
 		any |= need || (s.counted && s.targeted);
-		unsafe |= s.preprocessor != preprocessor_lines;
+		unsafe |= s.branch != branch() || too_deep > 0;
 	}
 	if (!any)
 		return;
+	// A loop around the first that must change but that cannot have a
+	// fresh terminal (one not read whole) keeps all of them as they are.
+	for (int k = first < 0 ? n : first; k < n; k++) {
+		const Seen &s = seen[std::size_t(top - 1 - k)];
+		unsafe |= !s.counted && !s.special;
+	}
 	for (int k = 0; k < n; k++) {
 		const Seen &s = seen[std::size_t(top - 1 - k)];
 		if (unsafe)
@@ -85,7 +131,7 @@ void step(const Look77 &lk, long line)
 			s.special = lk.do_label > 0 &&
 			            (lk.form == Form77::do_cond || lk.form == Form77::do_bare);
 			s.targeted = false;
-			s.preprocessor = preprocessor_lines;
+			s.branch = branch();
 		}
 		break;
 	case Form77::end_do:
@@ -106,30 +152,68 @@ void step(const Look77 &lk, long line)
 
 } // namespace
 
-bool survey_candidate(const char *p, int raw, int i, bool goes_on)
+bool survey_candidate(const char *p, int raw, int i, bool goes_on, int separator)
 {
-	if (goes_on)
-		return true;
 	for (int k = 0; k < 5 && k < raw && p[k] != '\t'; k++)
 		if (is_digit(p[k]))
 			return true;
-	if (i < raw) {
-		switch (uppercase(p[i])) {
-		case 'D':
-		case 'E':
-		case 'C':
-		case 'I':
-		case 'S':
-		case 'F':
+	if (i >= raw)
+		return false;
+	if (separator < 0)
+		separator = std::memchr(p + i, ';', std::size_t(raw - i)) != nullptr;
+	if (separator > 0 && std::memchr(p + i, ';', std::size_t(raw - i)))
+		return true;
+	// A construct name and ":" at the start; a statement of nothing but a
+	// name, which may go on into a keyword on the continuation line behind.
+	int k = i;
+	while (k < raw && (is_name_char(p[k]) || is_blank(p[k])))
+		k++;
+	if (k < raw && p[k] == ':')
+		return true;
+	if (goes_on && (k == raw || p[k] == '!' || p[k] == '{'))
+		return true;
+	// The keywords the rewrite acts on, by their first significant letters
+	// (blanks inside a keyword mean nothing): DO, END DO, EXIT, CYCLE,
+	// SUBROUTINE, FUNCTION, and IF when an X or Y (of EXIT or CYCLE) stands
+	// in the line or the statement goes on.
+	char sig[5];
+	int n = 0;
+	for (int k = i; k < raw && n < 5; k++)
+		if (!is_blank(p[k]))
+			sig[n++] = uppercase(p[k]);
+	auto starts = [&](const char *word) {
+		for (int k = 0; word[k]; k++)
+			if (k >= n || sig[k] != word[k])
+				return false;
+		return true;
+	};
+	if (n == 0)
+		return false;
+	switch (sig[0]) {
+	case 'D':
+		return starts("DO");
+	case 'E':
+		return starts("EX") || starts("ENDDO");
+	case 'C':
+		return starts("CY");
+	case 'S':
+		return starts("SU");
+	case 'F':
+		return starts("FU");
+	case 'I':
+		if (!starts("IF"))
+			return false;
+		if (goes_on)
 			return true;
-		default:
-			break;
+		for (int k = i + 2; k < raw; k++) {
+			char c = uppercase(p[k]);
+			if (c == 'X' || c == 'Y')
+				return true;
 		}
+		return false;
+	default:
+		return false;
 	}
-	for (int k = i; k < raw; k++)
-		if (p[k] == ':' || p[k] == ';')
-			return true;
-	return false;
 }
 
 void survey_loops(Input &in)
@@ -137,7 +221,8 @@ void survey_loops(Input &in)
 	list.clear();
 	cursor = 0;
 	depth = 0;
-	preprocessor_lines = 0;
+	nesting = too_deep = 0;
+	branch_count = 0;
 	bool line_start = true, more = true;
 	while (more) {
 		more = take_pieces(
@@ -148,21 +233,21 @@ void survey_loops(Input &in)
 			    if (!start || is_comment_mark(p[0]))
 				    return true;
 			    if (p[0] == '#') {
-				    preprocessor_lines++;
+				    preprocessor(p, raw);
 				    return true;
 			    }
 			    int i = skip_blanks(p, raw);
 			    if (i >= raw || kept_as_is(p, raw, i))
-				    return true;
-			    Field f = field_of(p, raw);
-			    if (f.kind != LineKind::initial)
 				    return true;
 			    // Whether the line behind may be a continuation line.
 			    const char *q = p + raw;
 			    bool goes_on = p[raw - 1] != '\n' || in.data + in.end - q < 6 ||
 			                   (q[0] == '\t' && is_digit(q[1])) ||
 			                   (!is_blank(q[5]) && !is_comment_mark(q[0]) && q[0] != '!');
-			    if (!survey_candidate(p, raw, i, goes_on))
+			    if (!survey_candidate(p, raw, i, goes_on, -1))
+				    return true;
+			    Field f = field_of(p, raw);
+			    if (f.kind != LineKind::initial)
 				    return true;
 			    Source src{p, raw, in.data + in.end, true, true, line};
 			    src.after = q;

@@ -15,15 +15,20 @@ void survey_loops(Input &in);
 
 // What becomes of a labelled loop's terminal: it stays, the loop gets a
 // fresh one (a CONTINUE right behind it), or the loop is not to be
-// restructured (a preprocessor line stands between its DO and its end).
+// restructured (its DO and its end stand in different preprocessor
+// branches).
 enum class Terminal : uint8_t { as_is, fresh, unsafe };
 
 // The answer for the labelled DO on line do_line; asked in the order of
 // the lines.
 Terminal terminal_of(long do_line);
 
-// What one line of the survey hands over: the pieces of the input as the
-// pass reads them. Exposed for pass 2, which reads statements alike.
-bool survey_candidate(const char *p, int raw, int i, bool goes_on);
+// Whether the statement line of raw characters at p, whose first
+// significant position is i, may be one the survey (and pass 2 of --f77)
+// reads: a labelled line, a DO, END DO, EXIT, CYCLE, routine start, IF
+// that may hold EXIT or CYCLE, a construct name, several statements, or a
+// statement that goes on (goes_on) and may complete a keyword there.
+// separator: whether the line holds a ":" or ";", -1 when not known.
+bool survey_candidate(const char *p, int raw, int i, bool goes_on, int separator);
 
 } // namespace looplab

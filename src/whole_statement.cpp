@@ -151,7 +151,10 @@ void gather(const Source &src, WholeStatement &w)
 		Constant st = p == start ? Constant() : open_constant(start, std::size_t(p - start));
 		Constant at_field = st;
 		l.at_from = st;
-		l.cut = p == start ? brace_cut_in(p, l.n, 0) : cut_from(p, l.n, l.from, st);
+		// A remark begins at the first brace outside constants, read from
+		// the line's start unless a constant goes on into its field.
+		bool open = st.quote != 0 || st.hollerith > 0;
+		l.cut = open ? cut_from(p, l.n, l.from, st) : brace_cut_in(p, l.n, 0);
 		st = at_field;
 		int to = l.cut < l.to ? l.cut : l.to;
 		l.bang = bang_in(p, l.from, to, st);

@@ -246,23 +246,39 @@ void comment_line()
 	}
 }
 
-// One line: the label field, mark in column 6, then text indented by the
+// One line: the label field, mark in column 6 (or a TAB, and a digit on a
+// continuation line), then text indented by the
 // nesting, or pushed right to end in column 69 to 72 when far; sometimes a
-// ! comment behind it, where it fits within column 72.
+// ! comment behind it, where it fits within column 72. A statement too long
+// for one line goes on on continuation lines.
+void put_continued(int label, const std::string &text, int pieces);
+
 void put(int label, char mark, const std::string &text, bool far = false)
 {
 	int room = 66 - int(text.size());
+	if (room < 0 && mark == ' ') {
+		put_continued(label, text, 2);
+		return;
+	}
 	if (room < 0) {
 		std::fprintf(stderr, "gen_programs: too long for a line: %s\n", text.c_str());
 		std::exit(1);
 	}
-	if (mark == ' ' && chance(40))
-		mark = '0';
 	int indent = far ? room - pick(std::min(room, 3) + 1) : std::min(2 * nest, room);
-	std::string l = label_field(label) + mark + std::string(std::size_t(indent), ' ') + text;
+	std::string head;
+	if (chance(12)) { // TAB format: the text begins in column 7
+		head = (label ? num(label) : "") + "\t";
+		if (mark != ' ')
+			head += std::isdigit(static_cast<unsigned char>(mark)) ? mark : '1';
+	} else {
+		if (mark == ' ' && chance(40) && !std::getenv("NOZERO"))
+			mark = '0';
+		head = label_field(label) + mark;
+	}
+	std::string l = head + std::string(std::size_t(indent), ' ') + text;
 	if (chance(7)) {
 		std::string remark = std::string(std::size_t(1 + pick(3)), ' ') + "! " + note();
-		if (l.size() + remark.size() <= 72)
+		if (6 + std::size_t(indent) + text.size() + remark.size() <= 72)
 			l += remark;
 	}
 	out += l + "\n";
@@ -286,6 +302,7 @@ void put_continued(int label, const std::string &text, int pieces)
 			if (!chance(4)) // at a blank when there is one behind
 				while (at < n - 1 && text[std::size_t(at)] != ' ')
 					at++;
+			if (std::getenv("NOSPLIT") && text.find('(') != std::string::npos && at <= int(text.find('('))) at = int(text.find('(')) + 1;
 			cuts.push_back(at);
 		}
 		cuts.push_back(n);
@@ -463,7 +480,7 @@ void end_do(const Open &o, int label)
 	if (!o.name.empty())
 		e += " " + o.name;
 	e = cased(e);
-	if (chance(15))
+	if (chance(15) && !std::getenv("NOSPLIT"))
 		put_continued(label, e, 2);
 	else
 		put(label, ' ', e, chance(4));
@@ -558,11 +575,12 @@ void bare(int d)
 	end_do(o, end);
 }
 
-// The statement that ends classic loops: CONTINUE, or one that does work.
+// The statement that ends classic loops: CONTINUE, or one that does work,
+// or leaves the innermost of them.
 std::string terminal()
 {
 	const std::string &v = open.back().var;
-	switch (pick(8)) {
+	switch (pick(9)) {
 	case 0:
 	case 1:
 	case 2: return "CONTINUE";
@@ -570,7 +588,8 @@ std::string terminal()
 	case 4: return "S = S + " + v;
 	case 5: return trace();
 	case 6: return "IF (" + simple_cond() + ") K = K + " + v;
-	default: return "IF (" + simple_cond() + ") " + trace();
+	case 7: return "IF (" + simple_cond() + ") " + trace();
+	default: return "IF (" + simple_cond() + ") " + (chance(2) ? "EXIT" : "CYCLE");
 	}
 }
 
