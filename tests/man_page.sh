@@ -18,7 +18,10 @@ for message in "Usage: looplab <infile> <outfile>" "Cannot open" "Cannot rewind"
 	"Cannot write" "Input and output are the same file" "Insufficient label numbers." \
 	"Unmatched END DO at line" "Too many nested loops at line" "extends past column 72" \
 	"Input changed while being read" "Unclosed DO at line" \
-	"Preprocessor branches open different loops at line" "Unknown option"; do
+	"Preprocessor branches open different loops at line" "Unknown option" \
+	"Cannot restructure loop at line" "Cannot restructure EXIT at line" \
+	"Cannot restructure CYCLE at line" "No loop for EXIT at line" "No loop for CYCLE at line" \
+	"Too many continuation lines at line"; do
 	grep -rqF "$message" "$source" || { echo "the program no longer says: $message"; status=1; }
 	case "$text" in
 	*"$message"*) ;;
