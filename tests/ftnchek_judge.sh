@@ -4,10 +4,13 @@
 # "Nonstandard syntax" warning from ftnchek -f77. DO WHILE stays
 # nonstandard, and lines looplab left alone are not its concern. ftnchek
 # must find no syntax error that the original did not have.
-# Usage: ftnchek_judge.sh LOOPLAB FORTRAN_DIR
+# With --f77, the programs are converted in that mode and every line that
+# looplab wrote counts, DO WHILE, EXIT and CYCLE rewritten included.
+# Usage: ftnchek_judge.sh LOOPLAB FORTRAN_DIR [--f77]
 set -u
 looplab=$1
 src=$2
+mode=${3:-}
 command -v ftnchek >/dev/null || { echo "ftnchek is missing"; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -16,11 +19,17 @@ failed=0
 for f in "$src"/*.f; do
 	name=$(basename "$f" .f)
 	conv=$work/$name.f
-	"$looplab" "$f" "$conv" > /dev/null
-	# Lines of the converted file that looplab wrote as loop lines.
-	diff --unchanged-line-format= --old-line-format= --new-line-format='%dn %L' "$f" "$conv" |
-		grep -Ei '^[0-9]+ ( *[0-9]+ +CONTINUE|[[:space:]]*DO [0-9]+ )' |
-		grep -vi 'WHILE' | cut -d' ' -f1 | sort -u > "$work/$name.loops"
+	"$looplab" $mode "$f" "$conv" > /dev/null
+	# Lines of the converted file that looplab wrote as loop lines (with
+	# --f77, every line it wrote).
+	if [ -n "$mode" ]; then
+		diff --unchanged-line-format= --old-line-format= --new-line-format='%dn %L' "$f" "$conv" |
+			cut -d' ' -f1 | sort -u > "$work/$name.loops"
+	else
+		diff --unchanged-line-format= --old-line-format= --new-line-format='%dn %L' "$f" "$conv" |
+			grep -Ei '^[0-9]+ ( *[0-9]+ +CONTINUE|[[:space:]]*DO [0-9]+ )' |
+			grep -vi 'WHILE' | cut -d' ' -f1 | sort -u > "$work/$name.loops"
+	fi
 	ftnchek -f77 "$conv" > "$work/$name.check" 2>&1
 	sed -n 's/^Warning near line \([0-9]*\) col .*Nonstandard syntax.*/\1/p' "$work/$name.check" |
 		sort -u > "$work/$name.warned"
