@@ -54,7 +54,7 @@ ref_lines=$(wc -l < "$ref")
 # bench NAME SHAPE MIB: one row of the table, for this build and for the
 # baseline when there is one.
 bench() {
-	local name=$1 shape=$2 size=$3
+	local name=$1 shape=$2 size=$3 flags=${4:-}
 	local in=$data/$name.f out=$data/$name.out
 	if [ "$shape" = reference ]; then
 		in=$ref
@@ -84,9 +84,10 @@ bench() {
 		for k in "${!bins[@]}"; do
 			bin=${bins[$k]}
 			c=$("$measure" -o "$out" cat "$in")
-			l=$("$measure" "$bin" "$in" "$out")
+			l=$("$measure" "$bin" $flags "$in" "$out")
 			[ "$(echo "$l" | cut -d' ' -f3)" = 0 ] || { echo "$bin failed on $name"; exit 1; }
-			if [ "$in" = "$ref" ]; then
+			# The cost is against the default conversion of the realistic file.
+			if [ "$in" = "$ref" ] && [ -z "$flags" ]; then
 				f=$l
 			else
 				f=$("$measure" "$bin" "$ref" "$data/reference.out")
@@ -121,6 +122,8 @@ bench one-line oneline 48
 bench blank-lines blanks 64
 bench realistic-1MiB realistic 1
 bench realistic-1GiB realistic 1024
+bench realistic-f77 reference "$mib" --f77
+bench loops-f77 loops 64 --f77
 
 # table ROWS: the rows as a table.
 table() {
