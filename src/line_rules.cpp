@@ -194,4 +194,15 @@ void copy_to_brace(const Source &src, int k)
 		put_text(src.end());
 }
 
+bool directive_is(const char *p, int n, const char *word)
+{
+	int j = 1;
+	while (j < n && (p[j] == ' ' || p[j] == '\t'))
+		j++;
+	int w = int(std::strlen(word));
+	if (j + w > n || std::memcmp(p + j, word, std::size_t(w)) != 0)
+		return false;
+	return j + w == n || !is_name_char(p[j + w]);
+}
+
 } // namespace looplab

@@ -47,6 +47,10 @@ inline bool kept_as_is(const char *p, int n, int i)
 	       (i < n && p[i] == '!' && (i != 5 || std::memchr(p, '\t', 5) != nullptr));
 }
 
+// Whether the preprocessor line of n characters at p ("#" first) holds the
+// directive word: "#", blanks, then word and no name character behind it.
+bool directive_is(const char *p, int n, const char *word);
+
 // The characters of one piece of the input as the rules read it: in the
 // line buffer or still in the input's bytes.
 struct Source {

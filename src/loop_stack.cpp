@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "line_rules.h"
 #include "output.h"
 
 namespace looplab {
@@ -115,20 +116,6 @@ void end_branch(Group &gr, int16_t label)
 			            (mine.kind == labelled && mine.number != theirs.number);
 		}
 	}
-}
-
-// The directive of a preprocessor line: the word behind "#".
-bool directive_is(const char *p, int n, const char *word)
-{
-	int j = 1;
-	while (j < n && (p[j] == ' ' || p[j] == '\t'))
-		j++;
-	std::size_t w = std::strlen(word);
-	if (j + int(w) > n || std::memcmp(p + j, word, w) != 0)
-		return false;
-	char after = j + int(w) < n ? p[j + int(w)] : '\n';
-	return !((after >= 'a' && after <= 'z') || (after >= 'A' && after <= 'Z') ||
-	         (after >= '0' && after <= '9') || after == '_');
 }
 
 } // namespace

@@ -163,17 +163,6 @@ void share_exit(int k)
 	}
 }
 
-bool directive_is(const char *p, int n, const char *word)
-{
-	int j = 1;
-	while (j < n && (p[j] == ' ' || p[j] == '\t'))
-		j++;
-	std::size_t len = std::strlen(word);
-	if (j + int(len) > n || std::memcmp(p + j, word, len) != 0)
-		return false;
-	return j + int(len) == n || !is_name_char(p[j + int(len)]);
-}
-
 // A rewrite of the statement in w: edits of its lines, a label for its
 // initial line, lines to write behind it.
 struct Edit {

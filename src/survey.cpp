@@ -41,17 +41,6 @@ long branch_count = 0;
 
 long branch() { return nesting > 0 ? branches[std::size_t(nesting - 1)] : 0; }
 
-bool directive_is(const char *p, int n, const char *word)
-{
-	int j = 1;
-	while (j < n && (p[j] == ' ' || p[j] == '\t'))
-		j++;
-	int len = int(std::strlen(word));
-	if (j + len > n || std::memcmp(p + j, word, std::size_t(len)) != 0)
-		return false;
-	return j + len == n || !is_name_char(p[j + len]);
-}
-
 void preprocessor(const char *p, int n)
 {
 	if (directive_is(p, n, "if") || directive_is(p, n, "ifdef") || directive_is(p, n, "ifndef")) {
