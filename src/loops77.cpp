@@ -574,11 +574,22 @@ bool open_loop(const Source &src, const Look77 &lk)
 	} else {
 		written = write_rewrite(rw, src.line_no);
 		if (!written && kind != Kind77::classic) {
-			// Too long once rewritten: as it stands.
-			Open *e = push(Kind77::kept, src.line_no);
-			if (e)
-				e->ends_at = lk.do_label;
-			return false;
+			// Too long once rewritten: as the default conversion writes
+			// it, a label behind DO where it stands whole on the first
+			// line, else as it stands.
+			const Judged &st = lk.st;
+			bool plain = lk.do_label == 0 && !st.named && st.after_keyword >= 0 &&
+			             lk.label == 0 && counter < max_label;
+			Open *e = push(plain ? Kind77::counted : Kind77::kept, src.line_no);
+			if (!e)
+				return false;
+			e->ends_at = lk.do_label;
+			if (!plain)
+				return false;
+			e->top = next_label();
+			e->indent = int16_t(rw.indent);
+			write_labelled_do(src, st.after_keyword, int16_t(e->top));
+			return true;
 		}
 		if (!written)
 			fresh = 0;

@@ -269,7 +269,78 @@ TEST(F77, EveryLoopForm)
 	     "No loop for EXIT at line 1\n"
 	     "Cannot restructure loop at line 2\n"
 	     "No loop for CYCLE at line 6\n"},
+	    {"omp",
+	     "!$OMP PARALLEL DO\n"
+	     "      DO I = 1, N\n"
+	     "         A(I) = 0 ! clear\n"
+	     "      END DO\n"
+	     "!$OMP END PARALLEL DO\n",
+	     "C$OMP PARALLEL DO\n"
+	     "      DO 1 I = 1, N\n"
+	     "C                 ! clear\n"
+	     "         A(I) = 0\n"
+	     "    1 CONTINUE\n"
+	     "C$OMP END PARALLEL DO\n"},
+	    {"pp",
+	     "#ifdef A\n"
+	     "      DO 10 I = 1, N\n"
+	     "#else\n"
+	     "      DO 10 I = 1, M\n"
+	     "#endif\n"
+	     "         IF (I .EQ. 3) EXIT\n"
+	     "   10 X = X + 1\n",
+	     "#ifdef A\n"
+	     "      DO 10 I = 1, N\n"
+	     "#else\n"
+	     "      DO 10 I = 1, M\n"
+	     "#endif\n"
+	     "         IF (I .EQ. 3) EXIT\n"
+	     "   10 X = X + 1\n",
+	     "Cannot restructure EXIT at line 6\n"},
+	    {"long",
+	     "      DO WHILE (A00 .GT. 0 .AND.\n"
+	     "     +   A01 .GT. 0 .AND. A02 .GT. 0 .AND. A03 .GT. 0 .AND.\n"
+	     "     +   A04 .GT. 0 .AND. A05 .GT. 0 .AND. A06 .GT. 0 .AND.\n"
+	     "     +   A07 .GT. 0 .AND. A08 .GT. 0 .AND. A09 .GT. 0 .AND.\n"
+	     "     +   A10 .GT. 0 .AND. A11 .GT. 0 .AND. A12 .GT. 0 .AND.\n"
+	     "     +   A13 .GT. 0 .AND. A14 .GT. 0 .AND. A15 .GT. 0 .AND.\n"
+	     "     +   A16 .GT. 0 .AND. A17 .GT. 0 .AND. A18 .GT. 0 .AND.\n"
+	     "     +   A19 .GT. 0 .AND. A20 .GT. 0 .AND. A21 .GT. 0 .AND.\n"
+	     "     +   A22 .GT. 0 .AND. A23 .GT. 0 .AND. A24 .GT. 0 .AND.\n"
+	     "     +   A25 .GT. 0 .AND. A26 .GT. 0 .AND. A27 .GT. 0 .AND.\n"
+	     "     +   A28 .GT. 0 .AND. A29 .GT. 0 .AND. A30 .GT. 0 .AND.\n"
+	     "     +   A31 .GT. 0 .AND. A32 .GT. 0 .AND. A33 .GT. 0 .AND.\n"
+	     "     +   A34 .GT. 0 .AND. A35 .GT. 0 .AND. A36 .GT. 0 .AND.\n"
+	     "     +   A37 .GT. 0 .AND. A38 .GT. 0 .AND. A39 .GT. 0 .AND.\n"
+	     "     +   A40 .GT. 0 .AND. A41 .GT. 0 .AND. A42 .GT. 0 .AND.\n"
+	     "     +   A43 .GT. 0 .AND. A44 .GT. 0 .AND. A45 .GT. 0 .AND.\n"
+	     "     +   A46 .GT. 0 .AND. A47 .GT. 0 .AND. A48 .GT. 0 .AND.\n"
+	     "     +   A49 .GT. 0 .AND. A50 .GT. 0 .AND. A51 .GT. 0 .AND.\n"
+	     "     +   A52 .GT. 0 .AND. A53 .GT. 0 .AND. A54 .GT. 0 .AND.\n"
+	     "     +   A55 .GT. 0 .AND. A56 .GT. 0 .AND. A57 .GT. 0 .AND.\n"
+	     "     +   A58 .GT. 0 .AND. A59 .GT. 0)\n"
+	     "         X = 1\n"
+	     "      END DO\n",
+	     "      DO 3 WHILE (A00 .GT. 0 .AND.\n"
+	     "         X = 1\n"
+	     "    3 CONTINUE\n",
+	     "Too many continuation lines at line 1\n"},
 	});
+}
+
+// Once every number up to 9999 is taken, new labels go on above it.
+TEST(F77, LabelsAbove9999)
+{
+	std::string in;
+	for (int n = 1; n <= 9999; n++)
+		in += std::string(n < 10 ? "    " : n < 100 ? "   " : n < 1000 ? "  " : " ") +
+		      std::to_string(n) + " CONTINUE\n";
+	std::string out = in;
+	in += "      DO WHILE (X)\n      END DO\n";
+	out += "10000 IF (.NOT.(X)) GO TO 10001\n      GO TO 10000\n10001 CONTINUE\n";
+	Converted m = convert77_in_memory(in);
+	EXPECT_EQ(m.out, out);
+	EXPECT_EQ(m.said, "");
 }
 
 } // namespace
