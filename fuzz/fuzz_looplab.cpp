@@ -10,7 +10,7 @@
 //   - with every D and d of the input replaced, so that no DO, END DO or
 //     ENDDO can stand in it, the output is exactly the plain copy of every
 //     line and nothing is said;
-//   - --f77: deterministic, no zero byte, only the program's own messages;
+//   - --f77: deterministic, the same on every way of reading, no zero byte, only the program's own messages;
 //     where it says nothing and the input holds no zero byte, converting its output again with --f77
 //     changes nothing and says nothing; with no D and no "!" in the input,
 //     the output is the plain copy.
@@ -106,6 +106,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
 	Converted f77 = convert(in, true), f77_again = convert(in, true);
 	check(f77.out == f77_again.out && f77.said == f77_again.said, "--f77 deterministic");
 	check(f77.out.find('\0') == std::string::npos, "--f77: no zero byte in the output");
+	for (looplab::Reading how : {looplab::Reading{looplab::Target::scalar, true, true},
+	                             looplab::Reading{looplab::best_target(), false, true}}) {
+		Converted other = convert_in_memory(in, how);
+		check(other.out == f77.out && other.said == f77.said,
+		      "--f77 the same in plain C++ and piece by piece");
+	}
 	messages_known(f77.said);
 	// A zero byte ends a line's text, its line end too, which joins lines;
 	// a remark cut in columns 1 to 6 can make a continuation line an

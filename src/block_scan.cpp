@@ -9,6 +9,7 @@ namespace looplab {
 // Each target's file.
 namespace scalar {
 int scan_lines(const char *data, std::size_t end, LineScan &sc, Pick *picks);
+int scan_lines77(const char *data, std::size_t end, LineScan &sc, Pick *picks);
 int scan_fields(const char *data, std::size_t end, FieldScan &fs, uint16_t *fields,
                 std::size_t *run, uint16_t *hints, int *n_hints);
 Stops stops_in(const char *p, int raw);
@@ -17,6 +18,7 @@ int constant_mark(const char *p, int from, int to);
 #if defined(__SSE2__)
 namespace sse2 {
 int scan_lines(const char *data, std::size_t end, LineScan &sc, Pick *picks);
+int scan_lines77(const char *data, std::size_t end, LineScan &sc, Pick *picks);
 int scan_fields(const char *data, std::size_t end, FieldScan &fs, uint16_t *fields,
                 std::size_t *run, uint16_t *hints, int *n_hints);
 Stops stops_in(const char *p, int raw);
@@ -30,6 +32,7 @@ namespace baseline = scalar;
 #define LOOPLAB_HAS_AVX2 1
 namespace avx2 {
 int scan_lines(const char *data, std::size_t end, LineScan &sc, Pick *picks);
+int scan_lines77(const char *data, std::size_t end, LineScan &sc, Pick *picks);
 int scan_fields(const char *data, std::size_t end, FieldScan &fs, uint16_t *fields,
                 std::size_t *run, uint16_t *hints, int *n_hints);
 } // namespace avx2
@@ -55,19 +58,20 @@ const Target best =
 
 Target best_target() { return best; }
 
-int pick_lines(Target t, const char *data, std::size_t end, LineScan &sc, Pick *picks)
+int pick_lines(Target t, const char *data, std::size_t end, LineScan &sc, Pick *picks, bool f77)
 {
 	switch (t) {
 #if defined(LOOPLAB_HAS_AVX2)
 	case Target::avx2:
-		return avx2::scan_lines(data, end, sc, picks);
+		return f77 ? avx2::scan_lines77(data, end, sc, picks) : avx2::scan_lines(data, end, sc, picks);
 #endif
 #if defined(__SSE2__)
 	case Target::sse2:
-		return sse2::scan_lines(data, end, sc, picks);
+		return f77 ? sse2::scan_lines77(data, end, sc, picks) : sse2::scan_lines(data, end, sc, picks);
 #endif
 	default:
-		return scalar::scan_lines(data, end, sc, picks);
+		return f77 ? scalar::scan_lines77(data, end, sc, picks)
+		           : scalar::scan_lines(data, end, sc, picks);
 	}
 }
 

@@ -55,8 +55,10 @@ struct LineScan {
 // which may be a continuation line follows. Every other line
 // is a comment or a statement that the conversion copies unchanged. Stops
 // for good at the end of the whole blocks at hand and at a line longer
-// than a piece. Returns the number of picks.
-int pick_lines(Target t, const char *data, std::size_t end, LineScan &sc, Pick *picks);
+// than a piece. Returns the number of picks. For --f77 (f77 set) the lines
+// with a "!", and those that begin with CYCLE, IF or EXIT, are picked too.
+int pick_lines(Target t, const char *data, std::size_t end, LineScan &sc, Pick *picks,
+               bool f77 = false);
 
 // The label fields found in one run of blocks, as offsets from the run's
 // first block.

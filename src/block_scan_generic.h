@@ -26,8 +26,10 @@ struct Block {
 	uint64_t cl;      // "CL" in either case, as in INCLUDE
 };
 
-// The block at p; the byte behind it is read too.
-[[gnu::always_inline]] inline Block classify(const char *p)
+// The block at p; the byte behind it is read too. For --f77 (f77 set)
+// a line is picked for a "!" in it too, and for CY, IF and EX (or C, I and
+// a blank) as its first non-blank: CYCLE, IF ... EXIT, EXIT.
+template <bool f77> [[gnu::always_inline]] inline Block classify(const char *p)
 {
 	Bytes v = Bytes::load(p), behind = Bytes::load(p + 1);
 	Bytes folded = v | 0x20, next = behind | 0x20;
@@ -38,12 +40,19 @@ struct Block {
 	Bytes blank_behind = behind.in('\t', 4) | (behind == ' ');
 	Bytes word = (((d & (next == 'o')) | (e & (next == 'n'))) | (sf & (next == 'u'))) |
 	             (((d | e) | sf) & blank_behind);
+	if (f77) {
+		Bytes c = folded == 'c', i = folded == 'i';
+		word = word | (((c & (next == 'y')) | (i & (next == 'f'))) | (e & (next == 'x'))) |
+		       ((c | i) & blank_behind);
+	}
 	Block b;
 	b.newline = (v == '\n').bits();
 	b.blank = (v.in('\t', 4) | (v == ' ')).bits();
 	b.digit = digit.bits();
 	b.lead = ((word | digit) | ((v == '*') | (v == '#'))).bits();
 	b.stop = (((v == 0) | (v == '{')) | ((v == ':') | (v == ';'))).bits();
+	if (f77)
+		b.stop |= (v == '!').bits();
 	b.tab = (v == '\t').bits();
 	b.mark = ((folded == 'c') | ((v == '*') | (v == '!'))).bits();
 	b.cl = ((folded == 'c') & (next == 'l')).bits();
@@ -118,7 +127,7 @@ struct Block {
 	return m.newline & (column6 | tab_digit);
 }
 
-int pick_lines(const char *data, std::size_t end, LineScan &sc, Pick *picks)
+template <bool f77> int pick_lines(const char *data, std::size_t end, LineScan &sc, Pick *picks)
 {
 	std::size_t b = sc.b, line_start = sc.line_start;
 	long line = sc.line;
@@ -132,10 +141,10 @@ int pick_lines(const char *data, std::size_t end, LineScan &sc, Pick *picks)
 		stop = last > b ? last : b;
 		sc.more = false;
 	}
-	Block next = b < stop ? classify(data + b) : Block{};
+	Block next = b < stop ? classify<f77>(data + b) : Block{};
 	for (; b < stop; b += 64) {
 		Block m = next;
-		next = classify(data + b + 64);
+		next = classify<f77>(data + b + 64);
 		uint64_t nl = m.newline;
 		if (too_long(line_start, b, nl)) {
 			sc.more = false;
@@ -202,7 +211,7 @@ int find_label_fields(const char *data, std::size_t end, FieldScan &fs, uint16_t
 			fs.more = false;
 			return 0;
 		}
-		Block m = classify(data + b);
+		Block m = classify<false>(data + b);
 		fs.newline = m.newline;
 		fs.digit = m.digit;
 		fs.cl = m.cl;
@@ -214,7 +223,7 @@ int find_label_fields(const char *data, std::size_t end, FieldScan &fs, uint16_t
 			fs.more = false;
 			break;
 		}
-		Block next = classify(data + b + 64);
+		Block next = classify<false>(data + b + 64);
 		uint64_t starts = nl << 1 | start_carry;
 		start_carry = nl >> 63;
 		if (nl)
@@ -280,7 +289,12 @@ inline int constant_mark_from(const char *p, int from, int to)
 
 int scan_lines(const char *data, std::size_t end, LineScan &sc, Pick *picks)
 {
-	return pick_lines(data, end, sc, picks);
+	return pick_lines<false>(data, end, sc, picks);
+}
+
+int scan_lines77(const char *data, std::size_t end, LineScan &sc, Pick *picks)
+{
+	return pick_lines<true>(data, end, sc, picks);
 }
 
 int scan_fields(const char *data, std::size_t end, FieldScan &fs, uint16_t *fields,

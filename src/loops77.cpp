@@ -54,6 +54,7 @@ int n_pending = 0;
 long pending_after = 0;
 bool pending_crlf = false;
 bool pending_newline = false; // the statement ended the input with no line end
+const char *pending_at = nullptr; // where in the input's bytes it ends
 
 WholeStatement w;
 
@@ -750,7 +751,7 @@ bool jump(const Source &src, const Look77 &lk)
 
 // A statement with label ends the labelled loops that name it: their
 // closing lines go behind its last line.
-void close_labelled(long label, long last_line, bool crlf, bool open_end = false)
+void close_labelled(long label, long last_line, bool crlf, bool open_end, const char *end_at)
 {
 	if (uncounted > 0)
 		return;
@@ -766,6 +767,7 @@ void close_labelled(long label, long last_line, bool crlf, bool open_end = false
 		pending_after = last_line;
 		pending_crlf = crlf;
 		pending_newline = open_end;
+		pending_at = end_at;
 	}
 }
 
@@ -869,6 +871,10 @@ void before_line77(long line_no)
 	n_pending = 0;
 }
 
+const char *closers_at() { return n_pending > 0 ? pending_at : nullptr; }
+
+void put_closers_now() { before_line77(pending_after + 1); }
+
 void end_loops77()
 {
 	if (n_pending > 0)
@@ -946,7 +952,8 @@ bool convert_line77(const Source &src, int i, std::size_t *taken)
 		// Several statements on the line.
 		done = convert_parts(src, from, f.label);
 		if (f.label > 0)
-			close_labelled(f.label, src.line_no, std::strcmp(src.end(), "\r\n") == 0);
+			close_labelled(f.label, src.line_no, std::strcmp(src.end(), "\r\n") == 0, false,
+			               src.after);
 		return done;
 	}
 	switch (lk.form) {
@@ -979,7 +986,8 @@ bool convert_line77(const Source &src, int i, std::size_t *taken)
 		bool open_end = src.complete && extent == src.after_len && last > src.p &&
 		                last[-1] != '\n' && (extent > 0 || src.p + src.len == src.after);
 		close_labelled(f.label, src.line_no + newlines_in(src.after, extent),
-		               std::strcmp(src.end(), "\r\n") == 0, open_end);
+		               std::strcmp(src.end(), "\r\n") == 0, open_end,
+		               src.after + extent);
 	}
 	if (done)
 		*taken = w.extent;

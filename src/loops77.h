@@ -18,6 +18,12 @@ void start_loops77();
 // behind the statement before, once that statement is over.
 void before_line77(long line_no);
 
+// Where in the input's bytes the statement ends behind which such lines
+// wait, nullptr when none do. Valid while the bytes at hand stay.
+const char *closers_at();
+// Writes them now.
+void put_closers_now();
+
 // At the end of the input: those lines, then a report of every loop
 // still open.
 void end_loops77();

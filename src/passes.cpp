@@ -274,7 +274,7 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 	// A line of the block scan that holds no zero byte, "{" or ":" ends
 	// with its newline; a plain DO or END DO there (never a comment: its
 	// first significant character is D or E) is rewritten at once.
-	if (!stopped && first >= 0) {
+	if (!stopped && first >= 0 && !f77) {
 		char lead = char(p[first] | 0x20);
 		if (lead == 'd' || lead == 'e') {
 			Source src{p, raw, in.data + in.end, false, false, line};
@@ -495,6 +495,20 @@ void finish_long_line(const Input &in, const char *p, int raw, std::size_t taken
 	comment_out(end, taken - line_rest);
 }
 
+// The unchanged lines from..to of the bytes at hand. In --f77, the lines
+// that end loops behind a statement go right behind it.
+inline void put_lines(const char *data, std::size_t from, std::size_t to)
+{
+	const char *at = f77 ? closers_at() : nullptr;
+	if (at && at >= data + from && at < data + to) {
+		put_span(data + from, std::size_t(at - (data + from)));
+		put_closers_now();
+		put_span(at, std::size_t(data + to - at));
+		return;
+	}
+	put_span(data + from, to - from);
+}
+
 // The lines picked from one run of blocks.
 std::array<Pick, max_picks> picks;
 
@@ -513,15 +527,17 @@ std::array<Pick, max_picks> picks;
 	// Statements are judged over their continuation lines, so the scan
 	// leaves the last bytes at hand to the pieces, until the input ends.
 	std::size_t end = in.at_eof ? in.end : in.end > lookahead ? in.end - lookahead : 0;
+	if (f77)
+		before_line77(in.line);
 	while (sc.more && output_ok()) {
-		int n = pick_lines(t, data, end, sc, picks.data());
+		int n = pick_lines(t, data, end, sc, picks.data(), f77);
 		for (int k = 0; k < n && output_ok(); k++) {
 			const Pick &pk = picks[std::size_t(k)];
 			// The lines a rewrite has written already.
 			if (pk.from < run)
 				continue;
 			if (pk.from > run)
-				put_span(data + run, pk.from - run);
+				put_lines(data, run, pk.from);
 			std::size_t taken =
 			    convert_piece(in, data + pk.from, pk.raw, pk.line, pk.stopped, pk.lead,
 			                  pk.continued);
@@ -529,7 +545,7 @@ std::array<Pick, max_picks> picks;
 		}
 	}
 	if (sc.line_start > run) {
-		put_span(data + run, sc.line_start - run);
+		put_lines(data, run, sc.line_start);
 		run = sc.line_start;
 	}
 	// A rewrite may have written lines beyond those scanned.
@@ -559,8 +575,7 @@ Result run_passes(Input &in, Reading how)
 	start_loops77();
 	bool more = true;
 	while (more && output_ok()) {
-		// --f77 reads every line as a piece: each may hold a "!" comment.
-		if (how.by_blocks && !f77)
+		if (how.by_blocks)
 			convert_blocks(in, how.target);
 		more = take_pieces(
 		    in, block_room,

@@ -25,12 +25,19 @@ Outcome convert77(const std::string &input)
 	return run_looplab({"--f77", dir + "/in.f", dir + "/out.f"}, dir + "/out.f");
 }
 
-Converted convert77_in_memory(const std::string &input)
+Converted convert77_in_memory(const std::string &input, looplab::Reading how = {})
 {
-	looplab::Reading how;
 	how.f77 = true;
 	return convert_in_memory(input, how);
 }
+
+// Comment lines enough for the block scan to take the lines before them.
+const std::string comment_lines = [] {
+	std::string s;
+	for (int k = 0; k < 8; k++)
+		s += "C " + std::string(60, '-') + "\n";
+	return s;
+}();
 
 void check(const std::vector<Case> &cases)
 {
@@ -43,6 +50,19 @@ void check(const std::vector<Case> &cases)
 		Converted m = convert77_in_memory(c.in);
 		EXPECT_EQ(m.out, c.out);
 		EXPECT_EQ(m.said, c.said);
+		// With comment lines behind it, the case is read by the block
+		// scan of every target and piece by piece alike.
+		if (!c.in.empty() && c.in.back() == '\n') {
+			const std::string in = c.in + comment_lines, out = c.out + comment_lines;
+			using looplab::Target;
+			for (looplab::Reading how :
+			     {looplab::Reading{looplab::best_target(), true}, looplab::Reading{Target::scalar, true},
+			      looplab::Reading{looplab::best_target(), false}}) {
+				Converted got = convert77_in_memory(in, how);
+				EXPECT_EQ(got.out, out);
+				EXPECT_EQ(got.said, c.said);
+			}
+		}
 		// The output is Fortran 77 already: converting it again changes
 		// nothing.
 		if (c.said.empty()) {

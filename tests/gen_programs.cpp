@@ -160,10 +160,7 @@ namespace f77 {
 
 bool chance(int n) { return pick(n) == 0; }
 
-enum Kind { counted_do, while_do, bare_do, classic_do };
-
 struct Open {
-	Kind kind;
 	std::string name; // construct name, empty when it has none
 	std::string var;  // the DO variable, or the counter that bounds the loop
 	int jump;         // a label inside it that its range may GO TO, or 0
@@ -246,11 +243,11 @@ void comment_line()
 	}
 }
 
-// One line: the label field, mark in column 6 (or a TAB, and a digit on a
-// continuation line), then text indented by the
-// nesting, or pushed right to end in column 69 to 72 when far; sometimes a
-// ! comment behind it, where it fits within column 72. A statement too long
-// for one line goes on on continuation lines.
+// One line: the label field and mark in column 6 (or a TAB, and a digit on
+// a continuation line), then text indented by the nesting, or pushed right
+// to end in column 69 to 72 when far; sometimes a ! comment behind it, where
+// it fits within column 72. A statement too long for one line goes on on
+// continuation lines.
 void put_continued(int label, const std::string &text, int pieces);
 
 void put(int label, char mark, const std::string &text, bool far = false)
@@ -271,7 +268,7 @@ void put(int label, char mark, const std::string &text, bool far = false)
 		if (mark != ' ')
 			head += std::isdigit(static_cast<unsigned char>(mark)) ? mark : '1';
 	} else {
-		if (mark == ' ' && chance(40) && !std::getenv("NOZERO"))
+		if (mark == ' ' && chance(40))
 			mark = '0';
 		head = label_field(label) + mark;
 	}
@@ -302,7 +299,6 @@ void put_continued(int label, const std::string &text, int pieces)
 			if (!chance(4)) // at a blank when there is one behind
 				while (at < n - 1 && text[std::size_t(at)] != ' ')
 					at++;
-			if (std::getenv("NOSPLIT") && text.find('(') != std::string::npos && at <= int(text.find('('))) at = int(text.find('(')) + 1;
 			cuts.push_back(at);
 		}
 		cuts.push_back(n);
@@ -480,7 +476,7 @@ void end_do(const Open &o, int label)
 	if (!o.name.empty())
 		e += " " + o.name;
 	e = cased(e);
-	if (chance(15) && !std::getenv("NOSPLIT"))
+	if (chance(15))
 		put_continued(label, e, 2);
 	else
 		put(label, ' ', e, chance(4));
@@ -500,7 +496,7 @@ void loop_body(const Open &o, const std::string &first)
 
 void counted(int d)
 {
-	Open o{counted_do, chance(3) ? fresh_name() : "", "I" + num(d), 0};
+	Open o{chance(3) ? fresh_name() : "", "I" + num(d), 0};
 	int own = chance(10) ? fresh_label() : 0;
 	int end = chance(4) ? fresh_label() : 0;
 	o.jump = end;
@@ -521,7 +517,7 @@ void while_loop(int d)
 	static const char *const spellings[] = {"DO WHILE (", "DO WHILE(", "DOWHILE (", "DO  WHILE ("};
 	std::string spelling = spellings[pick(4)];
 	if (chance(8)) { // a labelled DO WHILE, ended by CONTINUE or END DO
-		Open o{while_do, "", g, fresh_label()};
+		Open o{"", g, fresh_label()};
 		std::string text = "DO " + num(o.jump) + (chance(3) ? ", " : " ") + "WHILE (" + c + ")";
 		if (text.size() > 60 || chance(3))
 			put_continued(0, cased(text), 2 + pick(3));
@@ -531,7 +527,7 @@ void while_loop(int d)
 		put(o.jump, ' ', cased(chance(2) ? "CONTINUE" : "END DO"));
 		return;
 	}
-	Open o{while_do, chance(3) ? fresh_name() : "", g, 0};
+	Open o{chance(3) ? fresh_name() : "", g, 0};
 	int own = chance(10) ? fresh_label() : 0;
 	int end = chance(5) ? fresh_label() : 0;
 	o.jump = end;
@@ -548,7 +544,7 @@ void bare(int d)
 {
 	std::string g = "G" + num(d);
 	put(g + " = 0");
-	Open o{bare_do, chance(3) ? fresh_name() : "", g, 0};
+	Open o{chance(3) ? fresh_name() : "", g, 0};
 	int own = chance(10) ? fresh_label() : 0;
 	int end = chance(5) ? fresh_label() : 0;
 	o.jump = end;
@@ -600,7 +596,7 @@ void classic_group(int d)
 	int k = std::min(1 + pick(3), deepest + 1 - d);
 	int l = fresh_label();
 	for (int m = 0; m < k; m++) {
-		Open o{classic_do, "", "I" + num(d + m), m == k - 1 ? l : 0};
+		Open o{"", "I" + num(d + m), m == k - 1 ? l : 0};
 		put(cased("DO " + num(l) + (chance(4) ? ", " : " ") + o.var + " = " + bounds()),
 		    chance(6));
 		open.push_back(o);
@@ -608,14 +604,15 @@ void classic_group(int d)
 		body(m < k - 1 ? pick(3) : 1 + pick(3));
 	}
 	nest -= k;
-	put(l, ' ', cased(terminal()));
+	std::string t = terminal();
+	put(l, ' ', t.find('\'') == std::string::npos ? cased(t) : t);
 	open.resize(open.size() - std::size_t(k));
 }
 
 // A labelled DO closed by a labelled END DO, named now and then.
 void classic_end_do(int d)
 {
-	Open o{classic_do, chance(3) ? fresh_name() : "", "I" + num(d), fresh_label()};
+	Open o{chance(3) ? fresh_name() : "", "I" + num(d), fresh_label()};
 	put(cased(name_prefix(o.name) + "DO " + num(o.jump) + " " + o.var + " = " + bounds()),
 	    chance(6));
 	loop_body(o, "");
