@@ -71,9 +71,8 @@ Look77 look77(const Source &src, int from, long label, WholeStatement &w, bool g
 			maybe = blank || second == 'X';
 		else if (c == 'C')
 			maybe = blank || second == 'Y' || second == 'O';
-		else if (c == 'I' && (blank || second == 'F'))
-			for (int k = j + 2; k < src.len && !maybe; k++)
-				maybe = uppercase(src.p[k]) == 'X' || uppercase(src.p[k]) == 'Y';
+		else if (c == 'I')
+			maybe = blank || second == 'F';
 	}
 	if (r.st.kind == Kind::routine)
 		r.form = Form77::routine;

@@ -57,9 +57,11 @@ Field field_of(const char *p, int n)
 		} else {
 			f.kind = LineKind::initial;
 		}
-		int last = tab + 1 + (last_column - 6); // behind column 72
+		// The field runs from column 7, behind the continuation digit
+		// where there is one, to column 72.
+		int last = f.from + (last_column - 6);
 		f.to = n < last ? n : last;
-		f.cols_at_to = 6 + (f.to - (tab + 1));
+		f.cols_at_to = 6 + (f.to - f.from);
 		return f;
 	}
 	// Anything but a blank or a zero in column 6 marks a continuation.

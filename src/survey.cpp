@@ -146,6 +146,10 @@ bool survey_candidate(const char *p, int raw, int i, bool goes_on, int separator
 	for (int k = 0; k < 5 && k < raw && p[k] != '\t'; k++)
 		if (is_digit(p[k]))
 			return true;
+	// A 0 in column 6 marks an initial line: the statement begins behind it.
+	if (i == 5 && p[5] == '0')
+		for (i = 6; i < raw && is_blank(p[i]);)
+			i++;
 	if (i >= raw)
 		return false;
 	if (separator < 0)
@@ -159,7 +163,8 @@ bool survey_candidate(const char *p, int raw, int i, bool goes_on, int separator
 		k++;
 	if (k < raw && p[k] == ':')
 		return true;
-	if (goes_on && (k == raw || p[k] == '!' || p[k] == '{'))
+	// (A continuation line may follow behind comment lines too.)
+	if (k == raw || p[k] == '!' || p[k] == '{')
 		return true;
 	// The keywords the rewrite acts on, by their first significant letters
 	// (blanks inside a keyword mean nothing): DO, END DO, EXIT, CYCLE,
@@ -170,9 +175,19 @@ bool survey_candidate(const char *p, int raw, int i, bool goes_on, int separator
 	for (int k = i; k < raw && n < 5; k++)
 		if (!is_blank(p[k]))
 			sig[n++] = uppercase(p[k]);
+	// Only letters count; a "!" or "{" ends them.
+	for (int k = 0; k < n; k++)
+		if (!is_letter(sig[k])) {
+			n = k;
+			break;
+		}
+	// Whether they begin with word, or the line ends within it (a
+	// continuation line may complete it, behind comment lines too).
 	auto starts = [&](const char *word) {
 		for (int k = 0; word[k]; k++)
-			if (k >= n || sig[k] != word[k])
+			if (k >= n)
+				return k < 5;
+			else if (sig[k] != word[k])
 				return false;
 		return true;
 	};
@@ -189,17 +204,29 @@ bool survey_candidate(const char *p, int raw, int i, bool goes_on, int separator
 		return starts("SU");
 	case 'F':
 		return starts("FU");
-	case 'I':
+	case 'I': {
 		if (!starts("IF"))
 			return false;
-		if (goes_on)
+		if (goes_on || n <= 2)
 			return true;
-		for (int k = i + 2; k < raw; k++) {
+		// An X or Y; or a condition still open, or closed with nothing
+		// behind it, at the line's end: the statement goes on behind
+		// comment lines.
+		int depth = 0;
+		bool closed_last = false;
+		for (int k = i + 1; k < raw; k++) {
 			char c = uppercase(p[k]);
 			if (c == 'X' || c == 'Y')
 				return true;
+			if (c == '(')
+				depth++;
+			else if (c == ')')
+				depth--;
+			if (!is_blank(c))
+				closed_last = c == ')' && depth == 0;
 		}
-		return false;
+		return depth > 0 || closed_last;
+	}
 	default:
 		return false;
 	}

@@ -178,8 +178,11 @@ void gather(const Source &src, WholeStatement &w)
 		Field f = field_of(a + at, head);
 		if (f.kind == LineKind::initial)
 			break;
-		if (raw > std::size_t(max_piece) || before_zero(a + at, int(raw)) < int(raw) ||
-		    w.count + pending + 1 > max_statement_lines) {
+		// A continuation line longer than a piece is taken when its remark
+		// cuts it short within the piece: the rest is not written.
+		bool is_long = raw > std::size_t(max_piece);
+		if ((is_long && f.kind == LineKind::comment) ||
+		    std::memchr(a + at, 0, raw) != nullptr || w.count + pending + 1 > max_statement_lines) {
 			w.whole = false;
 			break;
 		}
@@ -197,7 +200,15 @@ void gather(const Source &src, WholeStatement &w)
 			add_line(a + q, int(ce - q));
 			q = ce;
 		}
-		add_line(a + at, int(raw));
+		add_line(a + at, head);
+		if (is_long) {
+			StatementLine &l = w.lines[std::size_t(w.count - 1)];
+			if (l.cut >= l.n) {
+				w.whole = false;
+				break;
+			}
+			l.eol = a[end - 1] != '\n' ? "" : end - at >= 2 && a[end - 2] == '\r' ? "\r\n" : "\n";
+		}
 		w.continuation_lines++;
 		at = end;
 		w.extent = end;
