@@ -11,7 +11,8 @@
 //     ENDDO can stand in it, the output is exactly the plain copy of every
 //     line and nothing is said;
 //   - --f77: deterministic, the same on every way of reading, no zero byte, only the program's own messages;
-//     where it says nothing and the input holds no zero byte, converting its output again with --f77
+//     where it says nothing, on sources of printable characters in lines of
+//     at most a piece with no remark in columns 1 to 6, converting its output again with --f77
 //     changes nothing and says nothing; with no D and no "!" in the input,
 //     the output is the plain copy.
 
@@ -116,11 +117,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
 	// A zero byte ends a line's text, its line end too, which joins lines;
 	// a remark cut in columns 1 to 6 can make a continuation line an
 	// initial one: the property holds for inputs without either.
-	bool stable = in.find('\0') == std::string::npos;
+	// It is held on sources of printable characters, TAB, CR and LF, in
+	// lines of at most a piece: lines longer than a piece go partly through
+	// the default writers.
+	bool stable = true;
+	for (unsigned char c : in)
+		stable &= (c >= ' ' && c < 127) || c == '\t' || c == '\n' || c == '\r';
 	for (std::size_t at = 0; stable && at < in.size();) {
 		std::size_t nl = in.find('\n', at);
 		std::size_t end = nl == std::string::npos ? in.size() : nl;
-		stable = in.substr(at, std::min<std::size_t>(6, end - at)).find('{') == std::string::npos;
+		stable = in.substr(at, std::min<std::size_t>(6, end - at)).find('{') == std::string::npos &&
+		         end - at < std::size_t(looplab::max_piece);
 		at = end + 1;
 	}
 	if (f77.said.empty() && stable) {

@@ -982,10 +982,13 @@ bool convert_line77(const Source &src, int i, std::size_t *taken)
 	}
 	if (f.label > 0 && lk.form != Form77::end_do) {
 		std::size_t extent = lk.whole ? w.extent : lk.st.extent;
+		std::size_t rest = lk.whole ? w.rest : lk.st.line_rest;
+		if (rest > extent)
+			rest = extent; // the long line's rest only, no continuation line
 		const char *last = extent > 0 ? src.after + extent : src.p + src.len;
 		bool open_end = src.complete && extent == src.after_len && last > src.p &&
 		                last[-1] != '\n' && (extent > 0 || src.p + src.len == src.after);
-		close_labelled(f.label, src.line_no + newlines_in(src.after, extent),
+		close_labelled(f.label, src.line_no + newlines_in(src.after + rest, extent - rest),
 		               std::strcmp(src.end(), "\r\n") == 0, open_end,
 		               src.after + extent);
 	}

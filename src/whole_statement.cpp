@@ -119,6 +119,7 @@ void gather(const Source &src, WholeStatement &w)
 	w.count = 0;
 	w.continuation_lines = 0;
 	w.extent = 0;
+	w.rest = 0;
 	w.whole = true;
 	w.any_bang = false;
 	w.count_sig = 0;
@@ -126,10 +127,26 @@ void gather(const Source &src, WholeStatement &w)
 	// The initial line: whole, ending with its newline or the input, with
 	// no zero byte, and followed in memory by the bytes behind it.
 	bool ends = src.len > 0 && src.p[src.len - 1] == '\n';
-	if ((!ends && src.after_len > 0) || before_zero(src.p, src.len) < src.len ||
-	    src.p + src.len != src.after) {
+	if (before_zero(src.p, src.len) < src.len || src.p + src.len != src.after) {
 		w.whole = false;
 		return;
+	}
+	// A line longer than a piece is taken when its remark cuts it short
+	// within the piece: the rest of it, up to its line end, is not written.
+	const char *long_end = nullptr;
+	if (!ends && src.after_len > 0) {
+		const void *nl = std::memchr(src.after, '\n', src.after_len);
+		if (brace_cut_in(src.p, src.len, 0) >= src.len || (!nl && !src.complete)) {
+			w.whole = false;
+			return;
+		}
+		w.rest = nl ? std::size_t(static_cast<const char *>(nl) - src.after) + 1 : src.after_len;
+		if (std::memchr(src.after, 0, w.rest)) {
+			w.whole = false;
+			return;
+		}
+		long_end = src.after + w.rest;
+		w.extent = w.rest;
 	}
 	const char *start = src.p;
 	auto add_line = [&](const char *p, int raw) {
@@ -161,9 +178,15 @@ void gather(const Source &src, WholeStatement &w)
 		w.any_bang |= l.bang >= 0;
 	};
 	add_line(src.p, src.len);
+	if (long_end) {
+		StatementLine &l = w.lines[0];
+		l.eol = long_end[-1] != '\n'                           ? ""
+		        : w.rest >= 2 && long_end[-2] == '\r'          ? "\r\n"
+		                                                       : "\n";
+	}
 	// Continuation lines, and the comment lines between them.
 	const char *a = src.after;
-	std::size_t n = src.after_len, at = 0;
+	std::size_t n = src.after_len, at = w.rest;
 	int pending = 0; // comment lines read since the last continuation line
 	std::size_t pending_from = 0;
 	while (at < n && w.whole) {

@@ -37,6 +37,9 @@ struct WholeStatement {
 	// Bytes of the input behind the initial line that its continuation
 	// lines, and the comment lines among them, take up.
 	std::size_t extent = 0;
+	// Of those, the rest of an initial line longer than a piece, which
+	// come first.
+	std::size_t rest = 0;
 	// False when it cannot be rewritten whole: a line longer than a piece,
 	// a zero byte, more lines than there is room for, lines not all at
 	// hand, or several statements on the line.
