@@ -859,7 +859,7 @@ void start_loops77()
 	n_groups = deeper = 0;
 }
 
-void before_line77(long line_no)
+[[gnu::noinline]] void before_line77(long line_no)
 {
 	if (n_pending == 0 || line_no <= pending_after)
 		return;
@@ -871,11 +871,11 @@ void before_line77(long line_no)
 	n_pending = 0;
 }
 
-const char *closers_at() { return n_pending > 0 ? pending_at : nullptr; }
+[[gnu::noinline]] const char *closers_at() { return n_pending > 0 ? pending_at : nullptr; }
 
-void put_closers_now() { before_line77(pending_after + 1); }
+[[gnu::noinline]] void put_closers_now() { before_line77(pending_after + 1); }
 
-void end_loops77()
+[[gnu::noinline]] void end_loops77()
 {
 	if (n_pending > 0)
 		before_line77(pending_after + 1);
@@ -884,7 +884,7 @@ void end_loops77()
 	depth = 0;
 }
 
-void preprocessor77(const char *p, int n, long line_no)
+[[gnu::noinline]] void preprocessor77(const char *p, int n, long line_no)
 {
 	if (directive_is(p, n, "if") || directive_is(p, n, "ifdef") || directive_is(p, n, "ifndef")) {
 		if (n_groups == max_groups77) {
@@ -932,13 +932,13 @@ void preprocessor77(const char *p, int n, long line_no)
 	n_groups--;
 }
 
-bool may_convert77(const char *p, int raw, int i, bool goes_on, bool separator)
+[[gnu::noinline]] bool may_convert77(const char *p, int raw, int i, bool goes_on, bool separator)
 {
 	return survey_candidate(p, raw, i, goes_on, separator) ||
 	       (raw > 0 && std::memchr(p, '!', std::size_t(raw)));
 }
 
-bool convert_line77(const Source &src, int i, std::size_t *taken)
+[[gnu::noinline]] bool convert_line77(const Source &src, int i, std::size_t *taken)
 {
 	*taken = 0;
 	Field f = field_of(src.p, src.len);
@@ -997,7 +997,7 @@ bool convert_line77(const Source &src, int i, std::size_t *taken)
 	return done;
 }
 
-void write_bang_line(const char *p, int n)
+[[gnu::noinline]] void write_bang_line(const char *p, int n)
 {
 	put_char('C');
 	if (p[0] == '\t')
@@ -1006,7 +1006,7 @@ void write_bang_line(const char *p, int n)
 		put(p + 1, std::size_t(n - 1));
 }
 
-bool continuation_bang77(const char *p, int n, int from, Constant st)
+[[gnu::noinline]] bool continuation_bang77(const char *p, int n, int from, Constant st)
 {
 	StatementLine l;
 	l.p = p;

@@ -127,7 +127,7 @@ void gather(const Source &src, WholeStatement &w)
 	// The initial line: whole, ending with its newline or the input, with
 	// no zero byte, and followed in memory by the bytes behind it.
 	bool ends = src.len > 0 && src.p[src.len - 1] == '\n';
-	if (before_zero(src.p, src.len) < src.len || src.p + src.len != src.after) {
+	if (src.len <= 0 || before_zero(src.p, src.len) < src.len || src.p + src.len != src.after) {
 		w.whole = false;
 		return;
 	}
