@@ -43,18 +43,7 @@ int break_at(const char *text, int n, int from, Constant &st)
 		if (j < from)
 			continue;
 		char c = text[j];
-		bool outside = here.quote == 0 && here.hollerith == 0;
-		if (here.quote) {
-			if (c == here.quote)
-				here.quote = 0;
-		} else if (here.hollerith > 0) {
-			here.hollerith--;
-		} else if (c == '\'' || c == '"') {
-			here.quote = c;
-		} else if (c == 'H' || c == 'h') {
-			here.hollerith = hollerith_at(text, j);
-		}
-		if (outside && (c == ' ' || c == ',') && col > last_column - near) {
+		if (step_constant(here, text, j) && (c == ' ' || c == ',') && col > last_column - near) {
 			best = j + 1;
 			at_best = here;
 		}
@@ -64,19 +53,8 @@ int break_at(const char *text, int n, int from, Constant &st)
 		return best;
 	}
 	// At column 72: the state there, read on from the field's start.
-	for (int j = from; j < cut72; j++) {
-		char c = text[j];
-		if (st.quote) {
-			if (c == st.quote)
-				st.quote = 0;
-		} else if (st.hollerith > 0) {
-			st.hollerith--;
-		} else if (c == '\'' || c == '"') {
-			st.quote = c;
-		} else if (c == 'H' || c == 'h') {
-			st.hollerith = hollerith_at(text, j);
-		}
-	}
+	for (int j = from; j < cut72; j++)
+		step_constant(st, text, j);
 	return cut72 > from ? cut72 : n;
 }
 

@@ -194,6 +194,10 @@ void copy_to_brace(const Source &src, int k)
 		put_text(src.end());
 }
 
+namespace {
+
+// Whether the preprocessor line holds the directive word: "#", blanks,
+// then word and no name character behind it.
 bool directive_is(const char *p, int n, const char *word)
 {
 	int j = 1;
@@ -203,6 +207,33 @@ bool directive_is(const char *p, int n, const char *word)
 	if (j + w > n || std::memcmp(p + j, word, std::size_t(w)) != 0)
 		return false;
 	return j + w == n || !is_name_char(p[j + w]);
+}
+
+} // namespace
+
+Branch branch_directive(const char *p, int n)
+{
+	if (directive_is(p, n, "if") || directive_is(p, n, "ifdef") || directive_is(p, n, "ifndef"))
+		return Branch::open;
+	if (directive_is(p, n, "elif") || directive_is(p, n, "else"))
+		return Branch::next;
+	return directive_is(p, n, "endif") ? Branch::close : Branch::none;
+}
+
+long count_newlines(const char *p, std::size_t n)
+{
+	long count = 0;
+	for (const char *q = p; (q = static_cast<const char *>(std::memchr(q, '\n', std::size_t(p + n - q)))); q++)
+		count++;
+	return count;
+}
+
+int column_at(const char *p, int k)
+{
+	int col = 0;
+	for (int j = 0; j <= k; j++)
+		col = p[j] == '\t' && col < 6 ? 6 : col + 1;
+	return col;
 }
 
 } // namespace looplab

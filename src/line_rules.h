@@ -47,9 +47,18 @@ inline bool kept_as_is(const char *p, int n, int i)
 	       (i < n && p[i] == '!' && (i != 5 || std::memchr(p, '\t', 5) != nullptr));
 }
 
-// Whether the preprocessor line of n characters at p ("#" first) holds the
-// directive word: "#", blanks, then word and no name character behind it.
-bool directive_is(const char *p, int n, const char *word);
+// What a preprocessor line (n characters at p, "#" first) does to the
+// branches of #if groups: opens a group (#if, #ifdef, #ifndef), begins its
+// next branch (#elif, #else), closes it (#endif), or nothing.
+enum class Branch : uint8_t { none, open, next, close };
+Branch branch_directive(const char *p, int n);
+
+// The newlines among the n bytes at p.
+long count_newlines(const char *p, std::size_t n);
+
+// The column of position k of the text at p, a TAB within the first six
+// columns moving on to column 7.
+int column_at(const char *p, int k);
 
 // The characters of one piece of the input as the rules read it: in the
 // line buffer or still in the input's bytes.
@@ -117,6 +126,28 @@ struct Constant {
 	long hollerith = 0;
 	bool remark = false;
 };
+
+// Carries the constant state st over the character at position j of the
+// text at p; returns whether that character stood outside constants (the
+// quote that opens one, and the H of a Hollerith constant, do).
+inline bool step_constant(Constant &st, const char *p, int j)
+{
+	char c = p[j];
+	if (st.quote) {
+		if (c == st.quote)
+			st.quote = 0;
+		return false;
+	}
+	if (st.hollerith > 0) {
+		st.hollerith--;
+		return false;
+	}
+	if (c == '\'' || c == '"')
+		st.quote = c;
+	else if (c == 'H' || c == 'h')
+		st.hollerith = hollerith_at(p, j);
+	return true;
+}
 
 // brace_cut_in from position k in the state st, which it carries on to
 // where it stops.

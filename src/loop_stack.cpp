@@ -180,7 +180,8 @@ void report_unclosed()
 
 void preprocessor_line(const char *p, int n, long line_no, int16_t &label)
 {
-	if (directive_is(p, n, "if") || directive_is(p, n, "ifdef") || directive_is(p, n, "ifndef")) {
+	Branch what = branch_directive(p, n);
+	if (what == Branch::open) {
 		if (n_groups == max_groups) {
 			deeper++;
 			return;
@@ -193,8 +194,7 @@ void preprocessor_line(const char *p, int n, long line_no, int16_t &label)
 		gr.n_saved = gr.n_first = 0;
 		return;
 	}
-	bool next = directive_is(p, n, "elif") || directive_is(p, n, "else");
-	bool end = !next && directive_is(p, n, "endif");
+	bool next = what == Branch::next, end = what == Branch::close;
 	if (!next && !end)
 		return;
 	if (deeper > 0) {

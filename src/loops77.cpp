@@ -88,16 +88,6 @@ int digits_of(int32_t n, char *out)
 	return k;
 }
 
-// The column of position k of the text at p, a TAB in the first six
-// columns moving on to column 7.
-int column_at(const char *p, int k)
-{
-	int col = 0;
-	for (int j = 0; j <= k; j++)
-		col = p[j] == '\t' && col < 6 ? 6 : col + 1;
-	return col;
-}
-
 // A line this mode adds: label (none when 0) in columns 1 to 5, the
 // statement from column indent on.
 void put_new_line(int32_t label, int indent, const char *stmt, int32_t target, bool crlf)
@@ -771,14 +761,6 @@ void close_labelled(long label, long last_line, bool crlf, bool open_end, const 
 	}
 }
 
-long newlines_in(const char *p, std::size_t n)
-{
-	long count = 0;
-	for (const char *q = p; (q = static_cast<const char *>(std::memchr(q, '\n', std::size_t(p + n - q)))); q++)
-		count++;
-	return count;
-}
-
 // The statements of a line parted by ";": the DO and END DO of plain
 // loops are rewritten as the default mode does; other loop statements are
 // left as they stand, with a message.
@@ -886,7 +868,8 @@ void start_loops77()
 
 [[gnu::noinline]] void preprocessor77(const char *p, int n, long line_no)
 {
-	if (directive_is(p, n, "if") || directive_is(p, n, "ifdef") || directive_is(p, n, "ifndef")) {
+	Branch what = branch_directive(p, n);
+	if (what == Branch::open) {
 		if (n_groups == max_groups77) {
 			deeper++;
 			return;
@@ -898,8 +881,7 @@ void start_loops77()
 		std::copy(stack.begin(), stack.begin() + depth, gr.saved.begin());
 		return;
 	}
-	bool next = directive_is(p, n, "elif") || directive_is(p, n, "else");
-	bool end = !next && directive_is(p, n, "endif");
+	bool next = what == Branch::next, end = what == Branch::close;
 	if (!next && !end)
 		return;
 	if (deeper > 0) {
@@ -988,7 +970,7 @@ void start_loops77()
 		const char *last = extent > 0 ? src.after + extent : src.p + src.len;
 		bool open_end = src.complete && extent == src.after_len && last > src.p &&
 		                last[-1] != '\n' && (extent > 0 || src.p + src.len == src.after);
-		close_labelled(f.label, src.line_no + newlines_in(src.after + rest, extent - rest),
+		close_labelled(f.label, src.line_no + count_newlines(src.after + rest, extent - rest),
 		               std::strcmp(src.end(), "\r\n") == 0, open_end,
 		               src.after + extent);
 	}

@@ -353,15 +353,6 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 	return 0;
 }
 
-// The newlines among the n bytes at p.
-long newlines(const char *p, std::size_t n)
-{
-	long count = 0;
-	for (const char *q = p; (q = static_cast<const char *>(std::memchr(q, '\n', std::size_t(p + n - q)))); q++)
-		count++;
-	return count;
-}
-
 // A line longer than a piece is one line: only its first piece is read as
 // the start of a line, and the rest of it goes the way the first piece
 // sends it.
@@ -549,7 +540,7 @@ std::array<Pick, max_picks> picks;
 		run = sc.line_start;
 	}
 	// A rewrite may have written lines beyond those scanned.
-	in.line = sc.line + (run > sc.line_start ? newlines(data + sc.line_start, run - sc.line_start) : 0);
+	in.line = sc.line + (run > sc.line_start ? count_newlines(data + sc.line_start, run - sc.line_start) : 0);
 	in.pos = run;
 }
 
@@ -592,7 +583,7 @@ Result run_passes(Input &in, Reading how)
 			    if (line_rest > 0)
 				    finish_long_line(in, p, raw, taken);
 			    if (taken > 0) {
-				    in.line += newlines(p + raw, taken);
+				    in.line += count_newlines(p + raw, taken);
 				    in.pos += taken;
 			    }
 			    if (!ended && taken == 0 && in.pos < in.end) {

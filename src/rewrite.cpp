@@ -41,16 +41,6 @@ constexpr int max_growth = 16;
 // behind the line in the output buffer takes what is not the line's.
 constexpr int part_block = 32;
 
-// The column of position k of the text at p, a TAB within the first six
-// columns moving on to column 7.
-int column_at(const char *p, int k)
-{
-	int col = 0;
-	for (int j = 0; j <= k; j++)
-		col = p[j] == '\t' && col < 6 ? 6 : col + 1;
-	return col;
-}
-
 // The position of the first character of the n at p that stands past
 // column 72, or n.
 int past_field(const char *p, int n)

@@ -90,19 +90,9 @@ Constant open_constant(const char *p, std::size_t n)
 			st = Constant();
 		int j = f.from;
 		for (; j < f.to; j++) {
-			char c = line[j];
-			if (st.quote) {
-				if (c == st.quote)
-					st.quote = 0;
-			} else if (st.hollerith > 0) {
-				st.hollerith--;
-			} else if (c == '{' || c == '!') {
+			if (st.quote == 0 && st.hollerith == 0 && (line[j] == '{' || line[j] == '!'))
 				break;
-			} else if (c == '\'' || c == '"') {
-				st.quote = c;
-			} else if (c == 'H' || c == 'h') {
-				st.hollerith = hollerith_at(line, j);
-			}
+			step_constant(st, line, j);
 		}
 		// A Hollerith constant goes on over the blanks up to column 72.
 		if (j == f.to && st.hollerith > 0) {

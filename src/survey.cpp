@@ -43,15 +43,16 @@ long branch() { return nesting > 0 ? branches[std::size_t(nesting - 1)] : 0; }
 
 void preprocessor(const char *p, int n)
 {
-	if (directive_is(p, n, "if") || directive_is(p, n, "ifdef") || directive_is(p, n, "ifndef")) {
+	Branch what = branch_directive(p, n);
+	if (what == Branch::open) {
 		if (nesting == max_nesting)
 			too_deep++;
 		else
 			branches[std::size_t(nesting++)] = ++branch_count;
-	} else if (directive_is(p, n, "elif") || directive_is(p, n, "else")) {
+	} else if (what == Branch::next) {
 		if (too_deep == 0 && nesting > 0)
 			branches[std::size_t(nesting - 1)] = ++branch_count;
-	} else if (directive_is(p, n, "endif")) {
+	} else if (what == Branch::close) {
 		if (too_deep > 0)
 			too_deep--;
 		else if (nesting > 0)

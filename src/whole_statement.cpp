@@ -77,21 +77,9 @@ void add_field(WholeStatement &w, int k, Constant &st)
 int bang_in(const char *p, int from, int to, Constant &st)
 {
 	for (int j = from; j < to; j++) {
-		char c = p[j];
-		if (st.quote) {
-			if (c == st.quote)
-				st.quote = 0;
-		} else if (st.hollerith > 0) {
-			st.hollerith--;
-		} else if (c == '{') {
-			return -1;
-		} else if (c == '!') {
-			return j;
-		} else if (c == '\'' || c == '"') {
-			st.quote = c;
-		} else if (c == 'H' || c == 'h') {
-			st.hollerith = hollerith_at(p, j);
-		}
+		if (st.quote == 0 && st.hollerith == 0 && (p[j] == '{' || p[j] == '!'))
+			return p[j] == '!' ? j : -1;
+		step_constant(st, p, j);
 	}
 	return -1;
 }
