@@ -19,20 +19,26 @@ constexpr char mark_line[] = "     +";
 // The next column after a character c at column col (0 before the first).
 inline int next_column(int col, char c) { return c == '\t' && col < 6 ? 6 : col + 1; }
 
+// The column of the last non-blank character of text[0..n), 0 if none.
+int last_sig_column(const char *text, int n)
+{
+	int col = 0, last_sig = 0;
+	for (int j = 0; j < n; j++) {
+		col = next_column(col, text[j]);
+		if (!is_blank(text[j]))
+			last_sig = col;
+	}
+	return last_sig;
+}
+
 // Where the first line of text[0..n) is to end: n when its last non-blank
 // character stands by column 72, else the position behind the break. st
 // is the constant state at from and is carried on up to the break.
 int break_at(const char *text, int n, int from, Constant &st)
 {
-	int col = 0, last_sig_col = 0;
-	for (int j = 0; j < n; j++) {
-		col = next_column(col, text[j]);
-		if (!is_blank(text[j]))
-			last_sig_col = col;
-	}
-	if (last_sig_col <= last_column)
+	if (last_sig_column(text, n) <= last_column)
 		return n;
-	col = 0;
+	int col = 0;
 	int cut72 = -1, best = -1;
 	Constant at_best, here = st;
 	for (int j = 0; j < n; j++) {
@@ -65,8 +71,28 @@ int lay_out(const char *text, int n, int from, Constant st, const char *seq, int
 {
 	int lines = 0;
 	bool first = true;
+	static char room[max_laid_out + 8];
 	for (;;) {
+		Constant at_from = st;
 		int b = break_at(text, n, from, st);
+		int sig = from;
+		while (sig < b && is_blank(text[sig]))
+			sig++;
+		if (sig == b && b < n && sig > from && at_from.quote == 0 && at_from.hollerith == 0) {
+			// The break would leave the line with no statement text, and
+			// an initial line of blanks is no line: the text moves left,
+			// so far that it ends by column 72 if it can.
+			int keep = (sig - from) - (last_sig_column(text, n) - last_column);
+			int to = from + (keep > 0 ? keep : 0), rest = n - sig;
+			if (to + rest > max_laid_out)
+				rest = max_laid_out - to;
+			std::memmove(room, text, std::size_t(to));
+			std::memmove(room + to, text + sig, std::size_t(rest));
+			text = room;
+			n = to + rest;
+			st = at_from;
+			b = break_at(text, n, from, st);
+		}
 		if (write) {
 			put(text, std::size_t(b));
 			if (first && seq_n > 0) {
@@ -86,7 +112,6 @@ int lay_out(const char *text, int n, int from, Constant st, const char *seq, int
 		// The rest goes on in column 7 of a continuation line, put
 		// together in room of its own (text may be that room already:
 		// the rest lies behind where it moves to).
-		static char room[max_laid_out + 8];
 		int rest = n - b;
 		if (rest > max_laid_out)
 			rest = max_laid_out;
@@ -101,6 +126,8 @@ int lay_out(const char *text, int n, int from, Constant st, const char *seq, int
 }
 
 } // namespace
+
+bool ends_by_72(const char *text, int n) { return last_sig_column(text, n) <= last_column; }
 
 int continuations_for(const char *text, int n, int from, Constant st)
 {

@@ -8,6 +8,10 @@
 
 namespace looplab {
 
+// Whether the n characters at text end by column 72: the line is written
+// as it stands.
+bool ends_by_72(const char *text, int n);
+
 // The continuation lines that writing the line takes, without writing it.
 // text is the line's n characters (label field, column 6 or TAB, the
 // statement) before any sequence field and line end; its statement field

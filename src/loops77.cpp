@@ -92,18 +92,23 @@ int digits_of(int32_t n, char *out)
 // statement from column indent on.
 void put_new_line(int32_t label, int indent, const char *stmt, int32_t target, bool crlf)
 {
+	char text[32];
+	int s = int(std::strlen(stmt));
+	std::memcpy(text, stmt, std::size_t(s));
+	if (target > 0)
+		s += digits_of(target, text + s);
+	// It ends by column 72: the statement it closes may stand far right.
+	if (indent + s - 1 > last_column)
+		indent = last_column + 1 - s;
+	if (indent < 7)
+		indent = 7;
 	char line[max_laid_out];
 	label_field5(label, line);
 	int n = 5;
-	if (indent < 7)
-		indent = 7;
 	while (n < indent - 1)
 		line[n++] = ' ';
-	std::size_t s = std::strlen(stmt);
-	std::memcpy(line + n, stmt, s);
-	n += int(s);
-	if (target > 0)
-		n += digits_of(target, line + n);
+	std::memcpy(line + n, text, std::size_t(s));
+	n += s;
 	write_laid_out(line, n, 6, Constant(), nullptr, 0, crlf ? "\r\n" : "\n");
 }
 
@@ -395,7 +400,7 @@ bool fits(Rewrite rw)
 	int from;
 	bool emptied;
 	int n = build_line(rw, 0, out, &from, &emptied);
-	return continuations_for(out, n, from, Constant()) == 0;
+	return ends_by_72(out, n);
 }
 
 Open *push(Kind77 kind, long line_no)

@@ -255,6 +255,27 @@ TEST(F77, EveryLoopForm)
 	     "                     ALPHA = ALPHA + 1\n"
 	     "                  GO TO 1\n"
 	     "    2             CONTINUE\n"},
+	    // An END DO that begins in column 72: what takes its place moves
+	    // left so far that it ends there, never leaving a line of blanks
+	    // that would make its continuation line part of the statement before.
+	    {"far_right",
+	     "      DO\n"
+	     "         IF (I .GT. 3) EXIT\n"
+	     "                                                                       E\n"
+	     "     1ND DO\n"
+	     "      DO WHILE (I .LT. 9)\n"
+	     "   20                                                                  E\n"
+	     "     1ND DO\n",
+	     "    1 CONTINUE\n"
+	     "         IF (I .GT. 3) GO TO 2\n"
+	     "                                                                 GO TO 1\n"
+	     "C    1ND DO\n"
+	     "    2                                                           CONTINUE\n"
+	     "    3 IF (.NOT.(I .LT. 9)) GO TO 4\n"
+	     "   20                                                           CONTINUE\n"
+	     "C    1ND DO\n"
+	     "                                                                 GO TO 3\n"
+	     "    4                                                           CONTINUE\n"},
 	    {"str72",
 	     "      DO I = 1, INDEX(S,'A LONG CHARACTER CONSTANT THAT ENDS AT COL 72')\n"
 	     "         X = 1\n"

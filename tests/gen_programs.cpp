@@ -152,10 +152,15 @@ void body(int depth)
 // or cycle by name, EXIT and CYCLE in logical IF and IF blocks, classic
 // labelled loops (several sharing a terminal statement, terminals that are
 // not CONTINUE, a labelled END DO) that EXIT and CYCLE aim at, GO TO an END
-// DO or a terminal from inside its loop, ! comments, and statements pushed
-// to column 72 so that their rewriting must be continued. Every loop is
-// bounded, by its control or by a counter G<depth>; no variable name begins
-// with DO or holds EXIT or CYCLE, so that the judge may look for them.
+// DO or a terminal from inside its loop, labels of every size for the new
+// ones to avoid, a subroutine whose labels may repeat the program's. The
+// lines: ! comments behind statements and on lines of their own, statements
+// pushed to column 72 so that their rewriting must be continued, statements
+// continued at a blank or anywhere, comment lines among their lines, TAB
+// format, a 0 in column 6, lower case. Every loop is bounded, by its control
+// or by a counter G<depth>, and every program prints a trace of where it
+// went; no variable name begins with DO or holds EXIT or CYCLE, so that the
+// judge may look for them.
 namespace f77 {
 
 bool chance(int n) { return pick(n) == 0; }
@@ -328,23 +333,27 @@ void put_continued(int label, const std::string &text, int pieces)
 	}
 }
 
-// A variable that holds a value here: S, K, or that of a loop around.
+// A variable that holds a value here: mostly that of one of the innermost
+// loops, which changes from one trip to the next, else S or K.
 std::string some_var()
 {
-	if (!open.empty() && chance(2))
-		return open[std::size_t(pick(int(open.size())))].var;
+	if (!open.empty() && !chance(4))
+		return open[open.size() - 1 - std::size_t(pick(std::min(int(open.size()), 2)))].var;
 	return chance(2) ? "S" : "K";
 }
 
+// A condition that holds about as often as not.
 std::string simple_cond()
 {
 	std::string v = some_var();
-	switch (pick(5)) {
-	case 0: return "MOD(" + v + ", " + num(2 + pick(3)) + ") .EQ. " + num(pick(2));
-	case 1: return v + " .GT. " + num(1 + pick(v == "S" ? 60 : 3));
-	case 2: return v + " .EQ. " + num(1 + pick(3));
-	case 3: return "MOD(S + " + v + ", " + num(3 + pick(3)) + ") .NE. 0";
-	default: return v + " .LE. " + num(pick(4));
+	std::string sum = v == "S" ? v : "S + " + v;
+	switch (pick(6)) {
+	case 0: return "MOD(" + v + ", 2) .EQ. " + num(pick(2));
+	case 1: return "MOD(" + sum + ", 3) .NE. 0";
+	case 2: return v == "S" ? "S .GT. " + num(pick(30)) : v + " .GE. 2";
+	case 3: return v + " .EQ. " + num(1 + pick(2));
+	case 4: return "MOD(" + sum + ", 3) .EQ. " + num(pick(3));
+	default: return v + " .LE. " + num(1 + pick(2));
 	}
 }
 
@@ -355,11 +364,13 @@ std::string cond()
 	return simple_cond();
 }
 
-// A statement that prints a trace point: its number, S and the variables
-// of the loops around.
-std::string trace()
+// A statement that prints a trace point: its number, S, the variable also
+// when there is one and the variables of the loops around.
+std::string trace(const std::string &also = "")
 {
 	std::string items = "'T', " + num(++point) + ", S";
+	if (!also.empty())
+		items += ", " + also;
 	for (std::size_t k = open.size(), m = 0; k > 0 && m < 2; k--, m++)
 		items += ", " + open[k - 1].var;
 	if (chance(2))
@@ -403,31 +414,30 @@ void leave()
 		if (open[k].jump)
 			jumps.push_back(k);
 	}
-	std::string what = chance(2) ? "EXIT" : "CYCLE";
+	bool exit = chance(2);
+	std::string what = exit ? "EXIT" : "CYCLE";
+	bool jump = false;
 	int r = pick(10);
-	if (r < 3 && !named.empty())
+	if (r < 3 && !named.empty()) {
 		what += " " + open[named[std::size_t(pick(int(named.size())))]].name;
-	else if (r == 3 && !jumps.empty())
+	} else if (r == 3 && !jumps.empty()) {
 		what = "GO TO " + num(open[jumps[std::size_t(pick(int(jumps.size())))]].jump);
+		jump = true;
+	}
 	what = cased(what);
-	std::string c = cond();
-	switch (pick(12)) {
-	case 0: // alone: the rest of the body is not reached
+	int form = pick(20);
+	// A CYCLE is taken as often as not; an EXIT or a GO TO in a logical IF
+	// now and then, in an IF block as often as not, so that most of the loop
+	// runs and most of the IF blocks that leave it are entered.
+	std::string c = !exit && !jump ? cond()
+			: form < 10 ? simple_cond() + " .AND. " + simple_cond() : simple_cond();
+	if (form == 0) { // alone: the rest of the body is not reached
 		put(what);
-		break;
-	case 1:
+	} else if (form < 3) {
 		put_continued(0, cased("IF (" + c + ") " + what), 2 + pick(2));
-		break;
-	case 2:
-	case 3:
-	case 4:
-	case 5:
-	case 6:
+	} else if (form < 10) {
 		put(cased("IF (" + c + ") " + what), chance(3));
-		break;
-	case 7:
-	case 8:
-	case 9:
+	} else if (form < 15) {
 		put(cased("IF (" + c + ") THEN"));
 		nest++;
 		if (chance(2))
@@ -435,8 +445,7 @@ void leave()
 		put(what, chance(4));
 		nest--;
 		put(cased(chance(3) ? "ENDIF" : "END IF"));
-		break;
-	default:
+	} else {
 		put(cased("IF (" + c + ") THEN"));
 		nest++;
 		simple();
@@ -489,6 +498,8 @@ void loop_body(const Open &o, const std::string &first)
 	nest++;
 	if (!first.empty())
 		put(first);
+	if (chance(2))
+		put(trace());
 	body(1 + pick(3));
 	nest--;
 	open.pop_back();
@@ -509,11 +520,13 @@ void while_loop(int d)
 {
 	std::string g = "G" + num(d);
 	put(g + " = 0");
-	std::string c = g + " .LT. " + num(1 + pick(3));
+	// Mostly a loop that is entered at least once.
+	std::string more = chance(4) ? cond() : cond() + " .OR. " + g + " .EQ. 0";
+	std::string c = g + " .LT. " + num(2 + pick(2));
 	if (chance(3))
-		c = "(" + cond() + ") .AND. " + c;
+		c = "(" + more + ") .AND. " + c;
 	else if (!chance(4))
-		c += " .AND. (" + cond() + ")";
+		c += " .AND. (" + more + ")";
 	static const char *const spellings[] = {"DO WHILE (", "DO WHILE(", "DOWHILE (", "DO  WHILE ("};
 	std::string spelling = spellings[pick(4)];
 	if (chance(8)) { // a labelled DO WHILE, ended by CONTINUE or END DO
@@ -555,7 +568,7 @@ void bare(int d)
 	std::string out_of = "EXIT";
 	if (!o.name.empty() && chance(2))
 		out_of += " " + o.name;
-	std::string test = g + " .GT. " + num(1 + pick(3));
+	std::string test = g + " .GT. " + num(2 + pick(2));
 	if (chance(4)) {
 		put(cased("IF (" + test + ") THEN"));
 		nest++;
@@ -565,6 +578,8 @@ void bare(int d)
 	} else {
 		put(cased("IF (" + test + ") " + out_of), chance(3));
 	}
+	if (chance(2))
+		put(trace());
 	body(1 + pick(3));
 	nest--;
 	open.pop_back();
@@ -601,6 +616,8 @@ void classic_group(int d)
 		    chance(6));
 		open.push_back(o);
 		nest++;
+		if (m == k - 1 && chance(2))
+			put(trace());
 		body(m < k - 1 ? pick(3) : 1 + pick(3));
 	}
 	nest -= k;
@@ -628,7 +645,8 @@ void loop()
 	int d = int(open.size()) + 1;
 	if (chance(8))
 		comment_line();
-	switch (pick(12)) {
+	int kind = pick(12);
+	switch (kind) {
 	case 0:
 	case 1:
 	case 2: counted(d); break;
@@ -642,12 +660,16 @@ void loop()
 	case 10: classic_group(d); break;
 	default: classic_end_do(d);
 	}
+	// Where the loop left its variable or counter shows how it ended.
+	if (chance(2))
+		put(trace((kind >= 3 && kind <= 7 ? "G" : "I") + num(d)));
 }
 
 void if_block()
 {
 	blocks_left--;
-	put(cased("IF (" + cond() + ") THEN"));
+	// Mostly true: what the block holds runs, and the ELSE block now and then.
+	put(cased("IF (" + simple_cond() + " .OR. " + simple_cond() + ") THEN"));
 	nest++;
 	body(1 + pick(2));
 	nest--;
@@ -671,7 +693,9 @@ void forward_jump()
 
 void item()
 {
-	int r = pick(20);
+	// Outside loops, mostly a loop: in them the conditions change from one
+	// trip to the next, so that most of the program runs.
+	int r = open.empty() && !chance(4) ? 0 : pick(20);
 	if (r < 8 && loops_left > 0 && int(open.size()) < deepest)
 		loop();
 	else if (r < 13 && !open.empty())

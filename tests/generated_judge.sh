@@ -34,8 +34,8 @@ fc="gfortran -ffixed-form -std=legacy -Werror=line-truncation"
 # one further on to the next tab stop. Prints FILE:LINE: and what is wrong,
 # for every statement of the loop forms that Fortran 77 lacks and every
 # statement line with a character past column 72. The programs name no
-# variable that begins with DO or holds EXIT or CYCLE, and no construct
-# name holds a character constant, so that these show in the text alone.
+# variable that begins with DO or holds EXIT or CYCLE, so that these words
+# alone show the loop statements.
 f77_check='
 function report(at, what) {
 	printf "%s:%d: %s\n", FILENAME, at, what
@@ -48,7 +48,7 @@ function flush(   s) {
 	gsub(/[ \t]/, "", s)
 	if (s ~ /^[A-Z][A-Z0-9_]*:/)
 		report(first, "a construct name: " s)
-	if (s ~ /^DO([^0-9]|$)/)
+	if (s ~ /^DO([^0-9]|$)/ && s !~ /^DOUBLEPRECISION/)
 		report(first, "a DO without a label: " s)
 	if (s ~ /^DO[0-9]+,?WHILE/)
 		report(first, "a DO WHILE: " s)
@@ -161,7 +161,7 @@ while [ $p -lt "$count" ]; do
 		fi
 	done
 	if [ $ok = yes ] && ! cmp -s "$work/orig.out" "$work/conv.out"; then
-		echo "$name: the converted program prints something else:"
+		echo "$name: the converted program prints something else (diff, its first 20 lines):"
 		diff "$work/orig.out" "$work/conv.out" | head -20
 		ok=no
 	fi
