@@ -49,7 +49,192 @@ bool exit_or_cycle(const WholeStatement &w, int k, Look77 &r)
 	return true;
 }
 
+// Whether the characters from k to the line's text end (text) are blanks.
+bool blanks_to(const char *p, int k, int text)
+{
+	for (; k < text; k++)
+		if (p[k] != ' ')
+			return false;
+	return true;
+}
+
+// Whether the characters at p from k on spell word (in upper case), in
+// either case.
+bool spells(const char *p, int k, int text, const char *word)
+{
+	for (; *word; word++, k++)
+		if (k >= text || uppercase(p[k]) != *word)
+			return false;
+	return true;
+}
+
+// From k, behind "DO ": [label [,]] var = e1, e2 ... as the only reading:
+// a name right before an "=", then a "," outside parentheses, with no
+// constant or TAB on the way. Fills do_label; false when it is not so.
+bool counted_control(const char *p, int k, int text, long *do_label)
+{
+	while (k < text && p[k] == ' ')
+		k++;
+	long label = 0;
+	if (k < text && is_digit(p[k])) {
+		int digits = 0;
+		for (; k < text && is_digit(p[k]); k++, digits++)
+			label = label * 10 + (p[k] - '0');
+		if (label == 0 || digits > 5 || k >= text || p[k] != ' ')
+			return false;
+		while (k < text && p[k] == ' ')
+			k++;
+		if (k < text && p[k] == ',')
+			k++;
+		while (k < text && p[k] == ' ')
+			k++;
+	}
+	if (k >= text || !is_letter(p[k]))
+		return false;
+	while (k < text && (is_name_char(p[k]) || p[k] == ' '))
+		k++;
+	if (k >= text || p[k] != '=')
+		return false;
+	int depth = 0;
+	for (; k < text; k++) {
+		char c = p[k];
+		if (c == '(') {
+			depth++;
+		} else if (c == ')') {
+			depth--;
+		} else if (c == ',' && depth == 0) {
+			*do_label = label;
+			return true;
+		} else if (c == '\'' || c == '"' || c == '\t' || c == 'H' || c == 'h') {
+			return false;
+		}
+	}
+	return false;
+}
+
+// From k, behind "DO ": WHILE (c) and nothing behind, with no "=" outside
+// the parentheses and no constant or TAB.
+bool while_control(const char *p, int k, int text)
+{
+	while (k < text && p[k] == ' ')
+		k++;
+	if (!spells(p, k, text, "WHILE"))
+		return false;
+	k += 5;
+	while (k < text && p[k] == ' ')
+		k++;
+	if (k >= text || p[k] != '(')
+		return false;
+	int depth = 0;
+	for (; k < text; k++) {
+		char c = p[k];
+		if (c == '(') {
+			depth++;
+		} else if (c == ')') {
+			if (--depth == 0)
+				return k + 1 == text;
+		} else if (c == '\'' || c == '"' || c == '\t' || c == 'H' || c == 'h') {
+			return false;
+		}
+	}
+	return false;
+}
+
 } // namespace
+
+QuickLook quick77(const Source &src, int i)
+{
+	QuickLook q;
+	const char *p = src.p;
+	int n = src.len;
+	if (n < 8 || p[n - 1] != '\n' || p[5] != ' ')
+		return q;
+	for (int k = 0; k < 5; k++) {
+		if (is_digit(p[k]))
+			q.label = q.label * 10 + (p[k] - '0');
+		else if (p[k] != ' ')
+			return q;
+	}
+	int text = n - 1;
+	if (p[text - 1] == '\r')
+		text--;
+	for (i = 6; i < text && p[i] == ' ';)
+		i++;
+	while (text > i && p[text - 1] == ' ')
+		text--;
+	if (i == text)
+		return q;
+	// Columns are positions here: no TAB stands before the statement.
+	if (text > last_column || std::memchr(p + i, '\t', std::size_t(text - i)))
+		return q;
+	q.last_sig = text;
+	char a = uppercase(p[i]);
+	QuickLook r = q;
+	switch (a) {
+	case 'D':
+		// DO and a word that is no WHILE or CONCURRENT, with no "=": a
+		// declaration such as DOUBLE PRECISION.
+		if (same_letter(p[i + 1], 'O') && is_letter(p[i + 2]) && !same_letter(p[i + 2], 'W') &&
+		    !same_letter(p[i + 2], 'C') && !std::memchr(p + i, '=', std::size_t(text - i))) {
+			r.what = Quick77::other;
+			break;
+		}
+		if (!same_letter(p[i + 1], 'O') || p[i + 2] != ' ')
+			return q;
+		if (r.label == 0 && while_control(p, i + 3, text)) {
+			r.what = Quick77::while_do;
+			r.keyword = i;
+			r.after_keyword = i + 2;
+			break;
+		}
+		if (!counted_control(p, i + 3, text, &r.do_label))
+			return q;
+		if (r.do_label == 0 && r.label > 0)
+			return q;
+		r.what = r.do_label > 0 ? Quick77::classic_do : Quick77::block_do;
+		r.keyword = i;
+		r.after_keyword = i + 2;
+		break;
+	case 'E': {
+		int k = i + 3;
+		if (r.label > 0 || !spells(p, i, text, "END"))
+			return q;
+		while (k < text && p[k] == ' ')
+			k++;
+		if (k == text) {
+			r.what = Quick77::other; // END
+			break;
+		}
+		if (!spells(p, k, text, "DO") || !blanks_to(p, k + 2, text))
+			return q;
+		r.what = Quick77::end_do;
+		r.keyword = i;
+		r.after_keyword = k + 2;
+		break;
+	}
+	case 'C':
+		if (!spells(p, i, text, "CONTINUE") || !blanks_to(p, i + 8, text))
+			return q;
+		r.what = Quick77::cont;
+		break;
+	case 'I':
+		return q;
+	case 'S':
+	case 'F':
+		if (same_letter(p[i + 1], 'U'))
+			return q;
+		r.what = Quick77::other;
+		break;
+	default:
+		if (!is_letter(a))
+			return q;
+		r.what = Quick77::other;
+		break;
+	}
+	if (!next_is_initial(src))
+		return q;
+	return r;
+}
 
 Look77 look77(const Source &src, int from, long label, WholeStatement &w, bool gather_all)
 {

@@ -56,4 +56,32 @@ struct Look77 {
 // statement (or gather_all is set).
 Look77 look77(const Source &src, int from, long label, WholeStatement &w, bool gather_all);
 
+// What a quick look at a common line decides, where reading the statement
+// whole would decide the same: nothing (look77 is to read it), or the line
+// is a statement of one line of these forms, with no TAB, constant,
+// comment or remark and nothing past column 72.
+enum class Quick77 : uint8_t {
+	look,
+	other,      // no loop statement, CONTINUE, routine start or IF
+	cont,       // CONTINUE
+	block_do,   // DO var = ..., with no label either side of DO
+	classic_do, // DO label [,] var = ...
+	while_do,   // DO WHILE (c), with no label either side of DO
+	end_do,     // END DO or ENDDO, unlabelled
+};
+
+struct QuickLook {
+	Quick77 what = Quick77::look;
+	long label = 0;         // the statement label, 0 when none
+	long do_label = 0;      // classic_do: the label behind DO
+	int keyword = -1;       // where DO or END DO begins
+	int after_keyword = -1; // behind the O of DO or END DO
+	int last_sig = 0;       // the column of the line's last non-blank
+};
+
+// The quick look at the statement line in src, which ends with its newline
+// and holds no zero byte, "{", ":", ";" or "!", and whose first
+// significant position is i.
+QuickLook quick77(const Source &src, int i);
+
 } // namespace looplab

@@ -132,49 +132,6 @@ bool part_of_statement(char c)
 	return is_upper_letter(uppercase(c)) || is_digit(c) || c == '=' || c == '(';
 }
 
-// Whether the 8 characters at p begin with six SPACEs.
-[[gnu::always_inline]] inline bool six_spaces(const char *p)
-{
-	uint64_t w;
-	std::memcpy(&w, p, 8);
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-	return (w & 0xffffffffffffULL) == 0x202020202020ULL;
-#else
-	return std::memcmp(p, "      ", 6) == 0;
-#endif
-}
-
-// Whether the line behind src, at hand, is an initial line, comment lines
-// passed over: then src's statement has no continuation line.
-[[gnu::always_inline]] inline bool next_is_initial(const Source &src)
-{
-	if (src.len == 0 || src.p[src.len - 1] != '\n')
-		return false;
-	const char *q = src.after, *end = src.after + src.after_len;
-	// Comment lines within a few KiB are passed over.
-	if (end - q > 4096)
-		end = q + 4096;
-	while (q < end) {
-		// Six blanks and a statement: the common case.
-		if (end - q > 8 && six_spaces(q)) {
-			const char *k = q + 6;
-			while (k < end && *k == ' ')
-				k++;
-			if (k < end && !is_blank(*k) && *k != '!' && *k != 0)
-				return true;
-		}
-		const char *nl = static_cast<const char *>(std::memchr(q, '\n', std::size_t(end - q)));
-		if (!nl)
-			return false;
-		int n = int(nl - q) + 1;
-		Field f = field_of(q, n > max_piece ? max_piece : n);
-		if (f.kind != LineKind::comment)
-			return f.kind == LineKind::initial;
-		q = nl + 1;
-	}
-	return false;
-}
-
 Quick quick_look(const Source &src, int *at, long *stmt_label)
 {
 	const char *p = src.p;

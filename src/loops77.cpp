@@ -919,9 +919,10 @@ void start_loops77()
 	n_groups--;
 }
 
-[[gnu::noinline]] bool may_convert77(const char *p, int raw, int i, bool goes_on, bool separator)
+[[gnu::noinline]] bool may_convert77(const char *p, int raw, const char *end, int i, bool goes_on,
+                                     bool separator)
 {
-	return survey_candidate(p, raw, i, goes_on, separator) ||
+	return survey_candidate(p, raw, end, i, goes_on, separator) ||
 	       (raw > 0 && std::memchr(p, '!', std::size_t(raw)));
 }
 

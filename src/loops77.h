@@ -41,8 +41,8 @@ bool convert_line77(const Source &src, int i, std::size_t *taken);
 // Whether convert_line77 could do anything with the statement line of raw
 // characters at p, whose first significant position is i; goes_on tells
 // whether a continuation line may follow, separator whether the line may
-// hold a ":" or ";".
-bool may_convert77(const char *p, int raw, int i, bool goes_on, bool separator);
+// hold a ":" or ";"; end is where the bytes at hand end.
+bool may_convert77(const char *p, int raw, const char *end, int i, bool goes_on, bool separator);
 
 // A comment line whose first non-blank character is "!", its n
 // characters at p with the line end: written with C in column 1.

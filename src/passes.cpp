@@ -341,7 +341,7 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 		}
 	}
 	std::size_t taken = 0;
-	if (f77 ? may_convert77(p, raw, i, continued > 0, separator)
+	if (f77 ? may_convert77(p, raw, in.data + in.end, i, continued > 0, separator)
 	        : may_convert(pc, i, separator, continued > 0)) {
 		Source src{p, raw, in.data + in.end, brace, separator, line};
 		look_behind(src, in, pc);
@@ -557,7 +557,7 @@ Result run_passes(Input &in, Reading how)
 	unsigned long long seen = in.seen, sum = in.sum, mix = in.mix;
 	rewind(in);
 	if (f77) {
-		survey_loops(in);
+		survey_loops(in, how.target, how.by_blocks);
 		if (in.failed)
 			return Result::read_failed;
 		rewind(in);

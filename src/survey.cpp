@@ -142,7 +142,7 @@ void step(const Look77 &lk, long line)
 
 } // namespace
 
-bool survey_candidate(const char *p, int raw, int i, bool goes_on, int separator)
+bool survey_candidate(const char *p, int raw, const char *end, int i, bool goes_on, int separator)
 {
 	for (int k = 0; k < 5 && k < raw && p[k] != '\t'; k++)
 		if (is_digit(p[k]))
@@ -165,8 +165,16 @@ bool survey_candidate(const char *p, int raw, int i, bool goes_on, int separator
 	if (k < raw && p[k] == ':')
 		return true;
 	// (A continuation line may follow behind comment lines too.)
-	if (k == raw || p[k] == '!' || p[k] == '{')
-		return true;
+	if (k == raw || p[k] == '!' || p[k] == '{') {
+		if (goes_on || p[raw - 1] != '\n')
+			return true;
+		Source next{p, raw, end, false, false, 0};
+		next.after = p + raw;
+		next.after_len = std::size_t(end - next.after);
+		if (!next_is_initial(next))
+			return true;
+		// Else it is a statement of its own, read on below.
+	}
 	// The keywords the rewrite acts on, by their first significant letters
 	// (blanks inside a keyword mean nothing): DO, END DO, EXIT, CYCLE,
 	// SUBROUTINE, FUNCTION, and IF when an X or Y (of EXIT or CYCLE) stands
@@ -182,13 +190,12 @@ bool survey_candidate(const char *p, int raw, int i, bool goes_on, int separator
 			n = k;
 			break;
 		}
-	// Whether they begin with word, or the line ends within it (a
-	// continuation line may complete it, behind comment lines too).
+	// Whether they begin with word. (A statement that a continuation line
+	// may complete is one of nothing but a name, taken above: here a
+	// character that is no letter ends the letters.)
 	auto starts = [&](const char *word) {
 		for (int k = 0; word[k]; k++)
-			if (k >= n)
-				return k < 5;
-			else if (sig[k] != word[k])
+			if (k >= n || sig[k] != word[k])
 				return false;
 		return true;
 	};
@@ -208,7 +215,7 @@ bool survey_candidate(const char *p, int raw, int i, bool goes_on, int separator
 	case 'I': {
 		if (!starts("IF"))
 			return false;
-		if (goes_on || n <= 2)
+		if (goes_on)
 			return true;
 		// An X or Y; or a condition still open, or closed with nothing
 		// behind it, at the line's end: the statement goes on behind
@@ -233,7 +240,93 @@ bool survey_candidate(const char *p, int raw, int i, bool goes_on, int separator
 	}
 }
 
-void survey_loops(Input &in)
+namespace {
+
+// The first piece of a line, raw characters at p, on line line; i is its
+// first significant position when known, else -1. goes_on: whether the
+// line behind may be a continuation line; plain: the block scan found no
+// zero byte, "{", ":", ";" or "!" in it.
+void survey_line(const Input &in, const char *p, int raw, long line, int i, bool goes_on,
+                 bool plain)
+{
+	if (is_comment_mark(p[0]))
+		return;
+	if (p[0] == '#') {
+		preprocessor(p, raw);
+		return;
+	}
+	if (i < 0)
+		i = skip_blanks(p, raw);
+	if (i >= raw || kept_as_is(p, raw, i) || !survey_candidate(p, raw, in.data + in.end, i, goes_on, -1))
+		return;
+	Field f = field_of(p, raw);
+	if (f.kind != LineKind::initial)
+		return;
+	const char *q = p + raw;
+	Source src{p, raw, in.data + in.end, true, true, line};
+	src.after = q;
+	src.after_len = std::size_t(in.data + in.end - q);
+	src.complete = in.at_eof;
+	src.goes_on = goes_on;
+	if (plain && !goes_on) {
+		QuickLook ql = quick77(src, i);
+		if (ql.what != Quick77::look) {
+			Look77 lk;
+			lk.label = ql.label;
+			lk.do_label = ql.do_label;
+			switch (ql.what) {
+			case Quick77::cont:
+				lk.form = Form77::cont;
+				break;
+			case Quick77::block_do:
+			case Quick77::classic_do:
+				lk.form = Form77::do_counted;
+				break;
+			case Quick77::while_do:
+				lk.form = Form77::do_cond;
+				break;
+			case Quick77::end_do:
+				lk.form = Form77::end_do;
+				break;
+			default:
+				break;
+			}
+			step(lk, line);
+			return;
+		}
+	}
+	int from = f.label >= 0 ? f.from : i;
+	step(look77(src, from, f.label, statement, false), line);
+}
+
+std::array<Pick, max_picks> picks;
+
+// The survey over whole 64-byte blocks from in.pos, a line start, while
+// they lie in the bytes at hand, reading the lines that pass 2 of --f77
+// picks; leaves in.pos at the start of the first line not wholly read.
+void survey_blocks(Input &in, Target t)
+{
+	LineScan sc;
+	sc.b = sc.line_start = in.pos;
+	sc.line = in.line;
+	// Statements are read over their continuation lines: the last bytes
+	// at hand are left to the pieces, until the input ends.
+	std::size_t end = in.at_eof ? in.end : in.end > lookahead ? in.end - lookahead : 0;
+	while (sc.more) {
+		int n = pick_lines(t, in.data, end, sc, picks.data(), true);
+		for (int k = 0; k < n; k++) {
+			const Pick &pk = picks[std::size_t(k)];
+			survey_line(in, in.data + pk.from, pk.raw, pk.line, pk.lead, pk.continued,
+			            !pk.stopped);
+		}
+	}
+	in.line = sc.line;
+	in.pos = sc.line_start;
+}
+
+} // namespace
+
+void survey_loops(Input &in, Target t, bool by_blocks)
 {
 	list.clear();
 	cursor = 0;
@@ -242,37 +335,21 @@ void survey_loops(Input &in)
 	branch_count = 0;
 	bool line_start = true, more = true;
 	while (more) {
+		if (by_blocks)
+			survey_blocks(in, t);
 		more = take_pieces(
 		    in, block_room,
 		    [&](const char *p, int raw, long line) {
 			    bool start = line_start;
 			    line_start = p[raw - 1] == '\n';
-			    if (!start || is_comment_mark(p[0]))
-				    return true;
-			    if (p[0] == '#') {
-				    preprocessor(p, raw);
-				    return true;
-			    }
-			    int i = skip_blanks(p, raw);
-			    if (i >= raw || kept_as_is(p, raw, i))
+			    if (!start)
 				    return true;
 			    // Whether the line behind may be a continuation line.
 			    const char *q = p + raw;
 			    bool goes_on = p[raw - 1] != '\n' || in.data + in.end - q < 6 ||
 			                   (q[0] == '\t' && is_digit(q[1])) ||
 			                   (!is_blank(q[5]) && !is_comment_mark(q[0]) && q[0] != '!');
-			    if (!survey_candidate(p, raw, i, goes_on, -1))
-				    return true;
-			    Field f = field_of(p, raw);
-			    if (f.kind != LineKind::initial)
-				    return true;
-			    Source src{p, raw, in.data + in.end, true, true, line};
-			    src.after = q;
-			    src.after_len = std::size_t(in.data + in.end - q);
-			    src.complete = in.at_eof;
-			    src.goes_on = goes_on;
-			    int from = f.label >= 0 ? f.from : i;
-			    step(look77(src, from, f.label, statement, false), line);
+			    survey_line(in, p, raw, line, -1, goes_on, false);
 			    return true;
 		    },
 		    [] {});

@@ -6,12 +6,14 @@
 
 #include <cstdint>
 
+#include "block_scan.h"
 #include "input.h"
 
 namespace looplab {
 
-// Reads the whole input for the list; the input is then to be rewound.
-void survey_loops(Input &in);
+// Reads the whole input for the list, by blocks of target t when by_blocks
+// is set, else piece by piece; the input is then to be rewound.
+void survey_loops(Input &in, Target t, bool by_blocks);
 
 // What becomes of a labelled loop's terminal: it stays, the loop gets a
 // fresh one (a CONTINUE right behind it), or the loop is not to be
@@ -29,6 +31,8 @@ Terminal terminal_of(long do_line);
 // that may hold EXIT or CYCLE, a construct name, several statements, or a
 // statement that goes on (goes_on) and may complete a keyword there.
 // separator: whether the line holds a ":" or ";", -1 when not known.
-bool survey_candidate(const char *p, int raw, int i, bool goes_on, int separator);
+// end: where the bytes at hand end, for a look at the lines behind.
+bool survey_candidate(const char *p, int raw, const char *end, int i, bool goes_on,
+                      int separator);
 
 } // namespace looplab
