@@ -24,6 +24,7 @@ struct Block {
 	uint64_t tab;     // TAB
 	uint64_t mark;    // "C", "c", "*" or "!": in column 1, a comment line
 	uint64_t cl;      // "CL" in either case, as in INCLUDE
+	uint64_t c;       // "C" in either case
 };
 
 // The block at p; the byte behind it is read too. For --f77 (f77 set)
@@ -56,6 +57,7 @@ template <bool f77> [[gnu::always_inline]] inline Block classify(const char *p)
 	b.tab = (v == '\t').bits();
 	b.mark = ((folded == 'c') | ((v == '*') | (v == '!'))).bits();
 	b.cl = ((folded == 'c') & (next == 'l')).bits();
+	b.c = (folded == 'c').bits();
 	return b;
 }
 
@@ -159,7 +161,10 @@ template <bool f77> int pick_lines(const char *data, std::size_t end, LineScan &
 		uint64_t first = sum & ~leading;
 		// Adding the events of a line to the bits of its characters
 		// carries them to its newline.
-		uint64_t events = (first & m.lead) | m.stop, s2, s3;
+		// (For --f77, a C that begins a line begins a comment line, no
+		// CYCLE.)
+		uint64_t lead = f77 ? m.lead & ~(starts & m.c) : m.lead;
+		uint64_t events = (first & lead) | m.stop, s2, s3;
 		pick_carry = add_with_carry(~nl, events, pick_carry, s2);
 		// The same for the stop characters alone.
 		stop_carry = add_with_carry(~nl, m.stop, stop_carry, s3);

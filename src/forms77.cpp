@@ -113,8 +113,9 @@ bool counted_control(const char *p, int k, int text, long *do_label)
 }
 
 // From k, behind "DO ": WHILE (c) and nothing behind, with no "=" outside
-// the parentheses and no constant or TAB.
-bool while_control(const char *p, int k, int text)
+// the parentheses and no constant or TAB; *open and *close get the
+// positions of its parentheses.
+bool while_control(const char *p, int k, int text, int *open, int *close)
 {
 	while (k < text && p[k] == ' ')
 		k++;
@@ -125,14 +126,17 @@ bool while_control(const char *p, int k, int text)
 		k++;
 	if (k >= text || p[k] != '(')
 		return false;
+	*open = k;
 	int depth = 0;
 	for (; k < text; k++) {
 		char c = p[k];
 		if (c == '(') {
 			depth++;
 		} else if (c == ')') {
-			if (--depth == 0)
+			if (--depth == 0) {
+				*close = k;
 				return k + 1 == text;
+			}
 		} else if (c == '\'' || c == '"' || c == '\t' || c == 'H' || c == 'h') {
 			return false;
 		}
@@ -158,6 +162,10 @@ QuickLook quick77(const Source &src, int i)
 	int text = n - 1;
 	if (p[text - 1] == '\r')
 		text--;
+	// What stands past column 72 is left to the whole reading.
+	if (text > last_column)
+		return q;
+	q.text = text;
 	for (i = 6; i < text && p[i] == ' ';)
 		i++;
 	while (text > i && p[text - 1] == ' ')
@@ -181,7 +189,7 @@ QuickLook quick77(const Source &src, int i)
 		}
 		if (!same_letter(p[i + 1], 'O') || p[i + 2] != ' ')
 			return q;
-		if (r.label == 0 && while_control(p, i + 3, text)) {
+		if (r.label == 0 && while_control(p, i + 3, text, &r.open, &r.close)) {
 			r.what = Quick77::while_do;
 			r.keyword = i;
 			r.after_keyword = i + 2;

@@ -77,6 +77,8 @@ struct QuickLook {
 	int keyword = -1;       // where DO or END DO begins
 	int after_keyword = -1; // behind the O of DO or END DO
 	int last_sig = 0;       // the column of the line's last non-blank
+	int text = 0;           // where its text ends, before the line end
+	int open = -1, close = -1; // while_do: its condition's parentheses
 };
 
 // The quick look at the statement line in src, which ends with its newline

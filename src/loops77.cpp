@@ -919,16 +919,122 @@ void start_loops77()
 	n_groups--;
 }
 
-[[gnu::noinline]] bool may_convert77(const char *p, int raw, const char *end, int i, bool goes_on,
-                                     bool separator)
+namespace {
+
+// The lines the quick look settles, as reading them whole would have them:
+// 1 when the line is written, 0 when it is to be copied, -1 when it is to
+// be read whole after all (nothing is changed then).
+int quick_line(const Source &src, const QuickLook &q)
 {
-	return survey_candidate(p, raw, end, i, goes_on, separator) ||
-	       (raw > 0 && std::memchr(p, '!', std::size_t(raw)));
+	const char *p = src.p;
+	char out[max_laid_out];
+	int n = 0;
+	auto add = [&](const char *text, int count) {
+		std::memcpy(out + n, text, std::size_t(count));
+		n += count;
+	};
+	switch (q.what) {
+	case Quick77::look:
+		return -1;
+	case Quick77::while_do: {
+		// n1 IF (.NOT.(c)) GO TO n2, n1 in columns 1 to 5.
+		int32_t top = new_wide_label(counter), exit = top > 0 ? new_wide_label(top) : 0;
+		if (depth >= max_open77 || exit == 0)
+			return -1;
+		counter = exit;
+		label_field5(top, out);
+		n = 5;
+		add(p + 5, q.keyword - 5);
+		add("IF (.NOT.", 9);
+		add(p + q.open, q.close + 1 - q.open);
+		add(") GO TO ", 8);
+		n += digits_of(exit, out + n);
+		add(p + q.close + 1, q.text - (q.close + 1));
+		write_laid_out(out, n, 6, Constant(), nullptr, 0, src.end());
+		Open *e = push(Kind77::cond, src.line_no);
+		e->top = top;
+		e->exit = exit;
+		e->indent = int16_t(q.keyword + 1);
+		return 1;
+	}
+	case Quick77::block_do: {
+		// DO and a new label behind it, when that stays by column 72.
+		int32_t top = new_wide_label(counter);
+		char digits[8];
+		if (depth >= max_open77 || top == 0 || top > max_label ||
+		    q.last_sig + 1 + digits_of(top, digits) > last_column)
+			return -1;
+		counter = top;
+		Open *e = push(Kind77::counted, src.line_no);
+		e->top = top;
+		e->indent = int16_t(q.keyword + 1);
+		write_labelled_do(src, q.after_keyword, int16_t(top));
+		return 1;
+	}
+	case Quick77::classic_do: {
+		// Kept as it stands unless its loop needs a fresh terminal.
+		Terminal t = terminal_of(src.line_no);
+		if (depth >= max_open77 || t == Terminal::fresh)
+			return -1;
+		Open *e = push(Kind77::classic, src.line_no);
+		e->top = int32_t(q.do_label);
+		e->ends_at = q.do_label;
+		e->indent = int16_t(q.keyword + 1);
+		e->unsafe = t == Terminal::unsafe;
+		break;
+	}
+	case Quick77::end_do: {
+		// The end of a loop that became a counted one: a labelled
+		// CONTINUE, when that stays by column 72.
+		if (uncounted > 0 || depth == 0)
+			return -1;
+		const Open &e = stack[std::size_t(depth - 1)];
+		if (e.kind == Kind77::cond && e.exit > 0) {
+			// GO TO n1 where END DO stood, then n2 CONTINUE.
+			depth--;
+			add(p, q.keyword);
+			add("GO TO ", 6);
+			n += digits_of(e.top, out + n);
+			add(p + q.after_keyword, q.text - q.after_keyword);
+			const char *eol = src.end();
+			write_laid_out(out, n, 6, Constant(), nullptr, 0, eol);
+			put_new_line(e.exit, q.keyword + 1, "CONTINUE", 0, eol[0] == '\r');
+			return 1;
+		}
+		if (e.kind != Kind77::counted || e.exit != 0 || e.top > max_label ||
+		    q.keyword + 8 > last_column)
+			return -1;
+		depth--;
+		write_continue(e.top, src, q.keyword, q.after_keyword);
+		return 1;
+	}
+	case Quick77::other:
+	case Quick77::cont:
+		break;
+	}
+	if (q.label > 0)
+		close_labelled(q.label, src.line_no, std::strcmp(src.end(), "\r\n") == 0, false,
+		               src.after);
+	return 0;
 }
 
-[[gnu::noinline]] bool convert_line77(const Source &src, int i, std::size_t *taken)
+} // namespace
+
+[[gnu::noinline]] bool may_convert77(const char *p, int raw, const char *end, int i, bool goes_on,
+                                     bool separator, bool plain)
+{
+	return survey_candidate(p, raw, end, i, goes_on, separator) ||
+	       (!plain && raw > 0 && std::memchr(p, '!', std::size_t(raw)));
+}
+
+[[gnu::noinline]] bool convert_line77(const Source &src, int i, std::size_t *taken, bool plain)
 {
 	*taken = 0;
+	if (plain && !src.goes_on) {
+		int quick = quick_line(src, quick77(src, i));
+		if (quick >= 0)
+			return quick > 0;
+	}
 	Field f = field_of(src.p, src.len);
 	if (f.kind != LineKind::initial)
 		return false;

@@ -36,13 +36,17 @@ void preprocessor77(const char *p, int n, long line_no);
 // when it has written the statement; *taken is then what it wrote of
 // src.after: the statement's continuation lines and the comment lines
 // among them.
-bool convert_line77(const Source &src, int i, std::size_t *taken);
+// plain: the block scan found no zero byte, "{", ":", ";" or "!" in the
+// line.
+bool convert_line77(const Source &src, int i, std::size_t *taken, bool plain);
 
 // Whether convert_line77 could do anything with the statement line of raw
 // characters at p, whose first significant position is i; goes_on tells
 // whether a continuation line may follow, separator whether the line may
-// hold a ":" or ";"; end is where the bytes at hand end.
-bool may_convert77(const char *p, int raw, const char *end, int i, bool goes_on, bool separator);
+// hold a ":" or ";"; end is where the bytes at hand end; plain: the block
+// scan found no zero byte, "{", ":", ";" or "!" in it.
+bool may_convert77(const char *p, int raw, const char *end, int i, bool goes_on, bool separator,
+                   bool plain);
 
 // A comment line whose first non-blank character is "!", its n
 // characters at p with the line end: written with C in column 1.

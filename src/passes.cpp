@@ -242,7 +242,7 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 	look_behind(src, in, pc);
 	src.goes_on = goes_on;
 	std::size_t taken;
-	if (f77 ? convert_line77(src, i, &taken) : convert_line(src, i, &taken, &line_rest))
+	if (f77 ? convert_line77(src, i, &taken, false) : convert_line(src, i, &taken, &line_rest))
 		return taken;
 	int cut = brace ? continued_cut(in, pc.text, pc.raw) : -1;
 	if (cut < 0) {
@@ -341,12 +341,14 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 		}
 	}
 	std::size_t taken = 0;
-	if (f77 ? may_convert77(p, raw, in.data + in.end, i, continued > 0, separator)
+	if (f77 ? may_convert77(p, raw, in.data + in.end, i, continued > 0, separator,
+	                      !stopped && first >= 0)
 	        : may_convert(pc, i, separator, continued > 0)) {
 		Source src{p, raw, in.data + in.end, brace, separator, line};
 		look_behind(src, in, pc);
 		src.goes_on = continued > 0;
-		if (f77 ? convert_line77(src, i, &taken) : convert_line(src, i, &taken, &line_rest))
+		if (f77 ? convert_line77(src, i, &taken, !stopped && first >= 0)
+		        : convert_line(src, i, &taken, &line_rest))
 			return taken;
 	}
 	plain_copy(pc, brace);

@@ -219,21 +219,18 @@ bool survey_candidate(const char *p, int raw, const char *end, int i, bool goes_
 			return true;
 		// An X or Y; or a condition still open, or closed with nothing
 		// behind it, at the line's end: the statement goes on behind
-		// comment lines.
-		int depth = 0;
-		bool closed_last = false;
+		// comment lines. (Counted over the whole line, with no early
+		// exit, so that the loop can run on many characters at once.)
+		int xy = 0, depth = 0;
 		for (int k = i + 1; k < raw; k++) {
-			char c = uppercase(p[k]);
-			if (c == 'X' || c == 'Y')
-				return true;
-			if (c == '(')
-				depth++;
-			else if (c == ')')
-				depth--;
-			if (!is_blank(c))
-				closed_last = c == ')' && depth == 0;
+			char c = char(p[k] | 0x20);
+			xy += (c == 'x') | (c == 'y');
+			depth += (p[k] == '(') - (p[k] == ')');
 		}
-		return depth > 0 || closed_last;
+		int last = raw - 1;
+		while (last > i && is_blank(p[last]))
+			last--;
+		return xy > 0 || depth > 0 || (depth == 0 && p[last] == ')');
 	}
 	default:
 		return false;
@@ -257,7 +254,8 @@ void survey_line(const Input &in, const char *p, int raw, long line, int i, bool
 	}
 	if (i < 0)
 		i = skip_blanks(p, raw);
-	if (i >= raw || kept_as_is(p, raw, i) || !survey_candidate(p, raw, in.data + in.end, i, goes_on, -1))
+	if (i >= raw || kept_as_is(p, raw, i) ||
+	    !survey_candidate(p, raw, in.data + in.end, i, goes_on, plain ? 0 : -1))
 		return;
 	Field f = field_of(p, raw);
 	if (f.kind != LineKind::initial)

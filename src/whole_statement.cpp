@@ -177,6 +177,10 @@ void gather(const Source &src, WholeStatement &w)
 	std::size_t n = src.after_len, at = w.rest;
 	int pending = 0; // comment lines read since the last continuation line
 	std::size_t pending_from = 0;
+	// Whether one of them is longer than a piece or holds a zero byte: it
+	// cannot be written as part of the statement. (Comment lines with no
+	// continuation line behind them are no part of it.)
+	bool pending_odd = false;
 	while (at < n && w.whole) {
 		const void *nl = std::memchr(a + at, '\n', n - at);
 		std::size_t end = nl ? std::size_t(static_cast<const char *>(nl) - a) + 1 : n;
@@ -192,16 +196,17 @@ void gather(const Source &src, WholeStatement &w)
 		// A continuation line longer than a piece is taken when its remark
 		// cuts it short within the piece: the rest is not written.
 		bool is_long = raw > std::size_t(max_piece);
-		if ((is_long && f.kind == LineKind::comment) ||
-		    std::memchr(a + at, 0, raw) != nullptr || w.count + pending + 1 > max_statement_lines) {
-			w.whole = false;
-			break;
-		}
+		bool zero = std::memchr(a + at, 0, raw) != nullptr;
 		if (f.kind == LineKind::comment) {
 			if (pending++ == 0)
 				pending_from = at;
+			pending_odd |= is_long || zero;
 			at = end;
 			continue;
+		}
+		if (zero || pending_odd || w.count + pending + 1 > max_statement_lines) {
+			w.whole = false;
+			break;
 		}
 		// The comment lines before it belong to the statement.
 		std::size_t q = pending_from;

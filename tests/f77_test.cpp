@@ -384,4 +384,24 @@ TEST(F77, LabelsAbove9999)
 	EXPECT_EQ(m.said, "");
 }
 
+// Comment lines behind a statement are no part of it unless a continuation
+// line follows them: however many there are, the loop is converted, in
+// every reading alike.
+TEST(F77, ManyCommentLinesBehindEndDo)
+{
+	std::string comments;
+	for (int k = 0; k < 60; k++)
+		comments += "C     NOTE " + std::to_string(k) + "\n";
+	std::string in = "      DO WHILE (X)\n      END DO\n" + comments + "      END\n";
+	std::string out = "    1 IF (.NOT.(X)) GO TO 2\n      GO TO 1\n    2 CONTINUE\n" + comments + "      END\n";
+	using looplab::Target;
+	for (looplab::Reading how : {looplab::Reading{looplab::best_target(), true},
+	                             looplab::Reading{Target::scalar, true},
+	                             looplab::Reading{looplab::best_target(), false}}) {
+		Converted m = convert77_in_memory(in, how);
+		EXPECT_EQ(m.out, out);
+		EXPECT_EQ(m.said, "");
+	}
+}
+
 } // namespace
