@@ -27,9 +27,11 @@ struct Block {
 	uint64_t c;       // "C" in either case
 };
 
-// The block at p; the byte behind it is read too. For --f77 (f77 set)
-// a line is picked for a "!" in it too, and for CY, IF and EX (or C, I and
-// a blank) as its first non-blank: CYCLE, IF ... EXIT, EXIT.
+// The block at p; the byte behind it is read too (for --f77, the four
+// behind it). For --f77 (f77 set) a line is picked for a "!" in it too,
+// and for CY, IF and EX (or C, I and a blank) as its first non-blank:
+// CYCLE, IF ... EXIT, EXIT; but not for the EN of END IF or ENDIF, which
+// nothing can make a loop statement.
 template <bool f77> [[gnu::always_inline]] inline Block classify(const char *p)
 {
 	Bytes v = Bytes::load(p), behind = Bytes::load(p + 1);
@@ -39,18 +41,24 @@ template <bool f77> [[gnu::always_inline]] inline Block classify(const char *p)
 	// Blanks inside a keyword mean nothing: its first letter and a blank
 	// may begin one too.
 	Bytes blank_behind = behind.in('\t', 4) | (behind == ' ');
+	uint64_t end_ifs = 0;
 	Bytes word = (((d & (next == 'o')) | (e & (next == 'n'))) | (sf & (next == 'u'))) |
 	             (((d | e) | sf) & blank_behind);
 	if (f77) {
 		Bytes c = folded == 'c', i = folded == 'i';
 		word = word | (((c & (next == 'y')) | (i & (next == 'f'))) | (e & (next == 'x'))) |
 		       ((c | i) & blank_behind);
+		Bytes third = Bytes::load(p + 2) | 0x20, fourth = Bytes::load(p + 3),
+		      fifth = Bytes::load(p + 4) | 0x20;
+		Bytes end_if = (e & (next == 'n')) & ((third == 'd') & (((fourth | 0x20) == 'i') |
+		                                                       ((fourth == ' ') & (fifth == 'i'))));
+		end_ifs = end_if.bits();
 	}
 	Block b;
 	b.newline = (v == '\n').bits();
 	b.blank = (v.in('\t', 4) | (v == ' ')).bits();
 	b.digit = digit.bits();
-	b.lead = ((word | digit) | ((v == '*') | (v == '#'))).bits();
+	b.lead = ((word | digit) | ((v == '*') | (v == '#'))).bits() & ~end_ifs;
 	b.stop = (((v == 0) | (v == '{')) | ((v == ':') | (v == ';'))).bits();
 	if (f77)
 		b.stop |= (v == '!').bits();
