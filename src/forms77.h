@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "line_rules.h"
+#include "loop_stack.h"
 #include "statements.h"
 #include "whole_statement.h"
 
@@ -24,6 +25,10 @@ enum class Form77 : uint8_t {
 	cont,       // CONTINUE
 	routine,
 };
+
+// How many loops can be open at once in --f77, as in the default mode; the
+// loops opened while that many are are left as they stand, with a message.
+constexpr int max_open77 = max_open;
 
 // A construct name, folded to upper case.
 constexpr int max_name = 31;

@@ -18,9 +18,6 @@ namespace looplab {
 
 namespace {
 
-// How many loops can be open at once in this mode.
-constexpr int max_open77 = max_open;
-
 enum class Kind77 : uint8_t {
 	counted, // a block loop with control, given label top
 	cond,    // DO WHILE: its test has label top, exit its end

@@ -27,8 +27,9 @@ struct Seen {
 	long branch; // the preprocessor branch its DO stands in
 };
 
-std::array<Seen, max_open> seen;
+std::array<Seen, max_open77> seen;
 int depth = 0;
+long uncounted = 0; // loops opened while seen was full, as pass 2 counts them
 
 // Preprocessor branches: each #if, #elif and #else begins one, numbered
 // in order; the branch of a line is the innermost one it stands in, 0
@@ -72,6 +73,8 @@ WholeStatement statement;
 // loop and every one around it that shares the terminal get a fresh one.
 void close_group(long label, bool continue_statement)
 {
+	if (uncounted > 0)
+		return;
 	int top = depth;
 	while (depth > 0 && seen[std::size_t(depth - 1)].label == label)
 		depth--;
@@ -113,7 +116,9 @@ void step(const Look77 &lk, long line)
 	case Form77::do_cond:
 	case Form77::do_bare:
 	case Form77::do_other:
-		if (depth < max_open) {
+		if (depth == max_open77) {
+			uncounted++;
+		} else {
 			Seen &s = seen[std::size_t(depth++)];
 			s.label = lk.do_label;
 			s.line = line;
@@ -125,12 +130,14 @@ void step(const Look77 &lk, long line)
 		}
 		break;
 	case Form77::end_do:
-		if (depth > 0)
+		if (uncounted > 0)
+			uncounted--;
+		else if (depth > 0)
 			depth--;
 		break;
 	case Form77::exit_loop:
 	case Form77::cycle_loop:
-		if (!lk.named && depth > 0)
+		if (!lk.named && depth > 0 && uncounted == 0)
 			seen[std::size_t(depth - 1)].targeted = true;
 		break;
 	default:
@@ -329,6 +336,7 @@ void survey_loops(Input &in, Target t, bool by_blocks)
 	list.clear();
 	cursor = 0;
 	depth = 0;
+	uncounted = 0;
 	nesting = too_deep = 0;
 	branch_count = 0;
 	bool line_start = true, more = true;
