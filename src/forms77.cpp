@@ -146,7 +146,7 @@ bool while_control(const char *p, int k, int text, int *open, int *close)
 
 } // namespace
 
-QuickLook quick77(const Source &src, int i)
+QuickLook quick77(const Source &src, int i, bool survey)
 {
 	QuickLook q;
 	const char *p = src.p;
@@ -168,13 +168,15 @@ QuickLook quick77(const Source &src, int i)
 	q.text = text;
 	for (i = 6; i < text && p[i] == ' ';)
 		i++;
+	// IF is read whole (it may hold EXIT or CYCLE); a statement begins with
+	// a letter.
+	if (i == text || same_letter(p[i], 'I') || !is_letter(p[i]))
+		return q;
 	while (text > i && p[text - 1] == ' ')
 		text--;
-	if (i == text)
-		return q;
-	// Columns are positions here: no TAB stands before the statement.
-	if (text > last_column || std::memchr(p + i, '\t', std::size_t(text - i)))
-		return q;
+	// Columns are positions here: no TAB stands before the statement, and
+	// behind it one counts as a column. (The forms taken below hold none
+	// where it would change their reading.)
 	q.last_sig = text;
 	char a = uppercase(p[i]);
 	QuickLook r = q;
@@ -225,8 +227,6 @@ QuickLook quick77(const Source &src, int i)
 			return q;
 		r.what = Quick77::cont;
 		break;
-	case 'I':
-		return q;
 	case 'S':
 	case 'F':
 		if (same_letter(p[i + 1], 'U'))
@@ -234,11 +234,23 @@ QuickLook quick77(const Source &src, int i)
 		r.what = Quick77::other;
 		break;
 	default:
-		if (!is_letter(a))
-			return q;
 		r.what = Quick77::other;
 		break;
 	}
+	// A statement that is more than a name, which no line behind can make
+	// a loop statement or a name: unlabelled, nothing is to be done; for
+	// the survey, its label is all that counts. A DO with no label behind
+	// it, "=" and "," stays such a DO whatever a line behind adds, and that
+	// is all the survey reads of it.
+	if (r.what == Quick77::other && (r.label == 0 || survey)) {
+		int k = i;
+		while (k < text && (is_name_char(p[k]) || p[k] == ' '))
+			k++;
+		if (k < text)
+			return r;
+	}
+	if (survey && r.what == Quick77::block_do)
+		return r;
 	if (!next_is_initial(src))
 		return q;
 	return r;

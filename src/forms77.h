@@ -88,7 +88,8 @@ struct QuickLook {
 
 // The quick look at the statement line in src, which ends with its newline
 // and holds no zero byte, "{", ":", ";" or "!", and whose first
-// significant position is i.
-QuickLook quick77(const Source &src, int i);
+// significant position is i. For the survey (survey set), the lines behind
+// are looked at only where they could change what it reads.
+QuickLook quick77(const Source &src, int i, bool survey);
 
 } // namespace looplab

@@ -1028,9 +1028,11 @@ int quick_line(const Source &src, const QuickLook &q)
 {
 	*taken = 0;
 	if (plain && !src.goes_on) {
-		int quick = quick_line(src, quick77(src, i));
+		int quick = quick_line(src, quick77(src, i, false));
 		if (quick >= 0)
 			return quick > 0;
+		if (!may_convert77(src.p, src.len, src.limit, i, false, false, true))
+			return false;
 	}
 	Field f = field_of(src.p, src.len);
 	if (f.kind != LineKind::initial)

@@ -37,7 +37,8 @@ void preprocessor77(const char *p, int n, long line_no);
 // src.after: the statement's continuation lines and the comment lines
 // among them.
 // plain: the block scan found no zero byte, "{", ":", ";" or "!" in the
-// line.
+// line; such a line with no continuation line behind it is taken without
+// asking may_convert77 first.
 bool convert_line77(const Source &src, int i, std::size_t *taken, bool plain);
 
 // Whether convert_line77 could do anything with the statement line of raw

@@ -341,13 +341,15 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 		}
 	}
 	std::size_t taken = 0;
-	if (f77 ? may_convert77(p, raw, in.data + in.end, i, continued > 0, separator,
-	                      !stopped && first >= 0)
+	// (--f77 looks at a plain line quickly before it asks may_convert77.)
+	bool plain = !stopped && first >= 0;
+	if (f77 ? (plain && continued == 0) ||
+	              may_convert77(p, raw, in.data + in.end, i, continued > 0, separator, plain)
 	        : may_convert(pc, i, separator, continued > 0)) {
 		Source src{p, raw, in.data + in.end, brace, separator, line};
 		look_behind(src, in, pc);
 		src.goes_on = continued > 0;
-		if (f77 ? convert_line77(src, i, &taken, !stopped && first >= 0)
+		if (f77 ? convert_line77(src, i, &taken, plain)
 		        : convert_line(src, i, &taken, &line_rest))
 			return taken;
 	}

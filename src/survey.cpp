@@ -261,11 +261,7 @@ void survey_line(const Input &in, const char *p, int raw, long line, int i, bool
 	}
 	if (i < 0)
 		i = skip_blanks(p, raw);
-	if (i >= raw || kept_as_is(p, raw, i) ||
-	    !survey_candidate(p, raw, in.data + in.end, i, goes_on, plain ? 0 : -1))
-		return;
-	Field f = field_of(p, raw);
-	if (f.kind != LineKind::initial)
+	if (i >= raw || kept_as_is(p, raw, i))
 		return;
 	const char *q = p + raw;
 	Source src{p, raw, in.data + in.end, true, true, line};
@@ -274,7 +270,7 @@ void survey_line(const Input &in, const char *p, int raw, long line, int i, bool
 	src.complete = in.at_eof;
 	src.goes_on = goes_on;
 	if (plain && !goes_on) {
-		QuickLook ql = quick77(src, i);
+		QuickLook ql = quick77(src, i, true);
 		if (ql.what != Quick77::look) {
 			Look77 lk;
 			lk.label = ql.label;
@@ -300,6 +296,11 @@ void survey_line(const Input &in, const char *p, int raw, long line, int i, bool
 			return;
 		}
 	}
+	if (!survey_candidate(p, raw, in.data + in.end, i, goes_on, plain ? 0 : -1))
+		return;
+	Field f = field_of(p, raw);
+	if (f.kind != LineKind::initial)
+		return;
 	int from = f.label >= 0 ? f.from : i;
 	step(look77(src, from, f.label, statement, false), line);
 }
