@@ -172,7 +172,7 @@ QuickLook quick77(const Source &src, int i, bool survey)
 	// a letter.
 	if (i == text || same_letter(p[i], 'I') || !is_letter(p[i]))
 		return q;
-	while (text > i && p[text - 1] == ' ')
+	while (text > i && (p[text - 1] == ' ' || p[text - 1] == '\t'))
 		text--;
 	// Columns are positions here: no TAB stands before the statement, and
 	// behind it one counts as a column. (The forms taken below hold none

@@ -138,7 +138,7 @@ int16_t new_label(int16_t old)
 
 namespace looplab {
 
-int32_t new_wide_label(int32_t old)
+int32_t free_wide_label(int32_t old)
 {
 	int candidate = old < 0 ? 1 : old + 1;
 	if (candidate <= max_label && next_free[candidate] <= max_label)
@@ -148,8 +148,15 @@ int32_t new_wide_label(int32_t old)
 	for (; candidate <= wide_label; candidate++)
 		if (!wide_used(candidate))
 			return candidate;
-	say("Insufficient label numbers.\n");
 	return 0;
+}
+
+int32_t new_wide_label(int32_t old)
+{
+	int32_t n = free_wide_label(old);
+	if (n == 0)
+		say("Insufficient label numbers.\n");
+	return n;
 }
 
 } // namespace looplab

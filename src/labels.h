@@ -27,4 +27,7 @@ int16_t new_label(int16_t old);
 // max_label are taken.
 int32_t new_wide_label(int32_t old);
 
+// What new_wide_label would give, 0 when none is left, with no message.
+int32_t free_wide_label(int32_t old);
+
 } // namespace looplab

@@ -935,7 +935,7 @@ int quick_line(const Source &src, const QuickLook &q)
 		return -1;
 	case Quick77::while_do: {
 		// n1 IF (.NOT.(c)) GO TO n2, n1 in columns 1 to 5.
-		int32_t top = new_wide_label(counter), exit = top > 0 ? new_wide_label(top) : 0;
+		int32_t top = free_wide_label(counter), exit = top > 0 ? free_wide_label(top) : 0;
 		if (depth >= max_open77 || exit == 0)
 			return -1;
 		counter = exit;
@@ -955,17 +955,27 @@ int quick_line(const Source &src, const QuickLook &q)
 		return 1;
 	}
 	case Quick77::block_do: {
-		// DO and a new label behind it, when that stays by column 72.
-		int32_t top = new_wide_label(counter);
-		char digits[8];
-		if (depth >= max_open77 || top == 0 || top > max_label ||
-		    q.last_sig + 1 + digits_of(top, digits) > last_column)
+		// DO and a new label behind it, as the default conversion writes
+		// it where that stays by column 72; else laid out.
+		if (depth >= max_open77)
 			return -1;
-		counter = top;
-		Open *e = push(Kind77::counted, src.line_no);
+		int32_t top = next_label();
+		Open *e = push(top > 0 ? Kind77::counted : Kind77::kept, src.line_no);
+		if (top == 0)
+			return 0;
 		e->top = top;
 		e->indent = int16_t(q.keyword + 1);
-		write_labelled_do(src, q.after_keyword, int16_t(top));
+		char digits[8];
+		int d = digits_of(top, digits);
+		if (top <= max_label && q.last_sig + 1 + d <= last_column) {
+			write_labelled_do(src, q.after_keyword, int16_t(top));
+			return 1;
+		}
+		add(p, q.after_keyword);
+		add(" ", 1);
+		add(digits, d);
+		add(p + q.after_keyword, q.text - q.after_keyword);
+		write_laid_out(out, n, 6, Constant(), nullptr, 0, src.end());
 		return 1;
 	}
 	case Quick77::classic_do: {
@@ -998,11 +1008,24 @@ int quick_line(const Source &src, const QuickLook &q)
 			put_new_line(e.exit, q.keyword + 1, "CONTINUE", 0, eol[0] == '\r');
 			return 1;
 		}
-		if (e.kind != Kind77::counted || e.exit != 0 || e.top > max_label ||
-		    q.keyword + 8 > last_column)
+		if (e.kind == Kind77::kept) {
+			depth--;
+			return 0;
+		}
+		if (e.kind != Kind77::counted || e.exit != 0)
 			return -1;
 		depth--;
-		write_continue(e.top, src, q.keyword, q.after_keyword);
+		if (e.top <= max_label && q.keyword + 8 <= last_column) {
+			write_continue(e.top, src, q.keyword, q.after_keyword);
+			return 1;
+		}
+		// n CONTINUE, n in columns 1 to 5, laid out.
+		label_field5(e.top, out);
+		n = 5;
+		add(p + 5, q.keyword - 5);
+		add("CONTINUE", 8);
+		add(p + q.after_keyword, q.text - q.after_keyword);
+		write_laid_out(out, n, 6, Constant(), nullptr, 0, src.end());
 		return 1;
 	}
 	case Quick77::other:

@@ -377,11 +377,37 @@ TEST(F77, LabelsAbove9999)
 		in += std::string(n < 10 ? "    " : n < 100 ? "   " : n < 1000 ? "  " : " ") +
 		      std::to_string(n) + " CONTINUE\n";
 	std::string out = in;
-	in += "      DO WHILE (X)\n      END DO\n";
-	out += "10000 IF (.NOT.(X)) GO TO 10001\n      GO TO 10000\n10001 CONTINUE\n";
-	Converted m = convert77_in_memory(in);
-	EXPECT_EQ(m.out, out);
-	EXPECT_EQ(m.said, "");
+	in += "      DO WHILE (X)\n      END DO\n      DO I = 1, N\n      END DO\n" + comment_lines;
+	out += "10000 IF (.NOT.(X)) GO TO 10001\n      GO TO 10000\n10001 CONTINUE\n"
+	       "      DO 10002 I = 1, N\n10002 CONTINUE\n" + comment_lines;
+	using looplab::Target;
+	for (looplab::Reading how : {looplab::Reading{looplab::best_target(), true},
+	                             looplab::Reading{Target::scalar, true},
+	                             looplab::Reading{looplab::best_target(), false}}) {
+		Converted m = convert77_in_memory(in, how);
+		EXPECT_EQ(m.out, out);
+		EXPECT_EQ(m.said, "");
+	}
+}
+
+// When no label is left, a loop stays as it stands and the message comes
+// once for it, in every reading.
+TEST(F77, NoLabelLeft)
+{
+	std::string in;
+	for (int n = 1; n <= 99999; n++)
+		in += std::string(5 - std::to_string(n).size(), ' ') + std::to_string(n) + " CONTINUE\n";
+	std::string out = in;
+	in += "      DO I = 1, N\n      END DO\n" + comment_lines;
+	out += "      DO I = 1, N\n      END DO\n" + comment_lines;
+	using looplab::Target;
+	for (looplab::Reading how : {looplab::Reading{looplab::best_target(), true},
+	                             looplab::Reading{Target::scalar, true},
+	                             looplab::Reading{looplab::best_target(), false}}) {
+		Converted m = convert77_in_memory(in, how);
+		EXPECT_EQ(m.out, out);
+		EXPECT_EQ(m.said, "Insufficient label numbers.\n");
+	}
 }
 
 // Comment lines behind a statement are no part of it unless a continuation
