@@ -145,8 +145,9 @@ template <bool f77> int pick_lines(const char *data, std::size_t end, LineScan &
 	bool blank_carry = sc.blank_carry, pick_carry = sc.pick_carry, stop_carry = sc.stop_carry;
 	int n = 0;
 	// A block is scanned while the block behind it and the byte behind
-	// that lie at hand too.
-	std::size_t stop = b + run_blocks * 64, last = end > 128 ? end - 128 : 0;
+	// that (for --f77, the four behind that) lie at hand too.
+	constexpr std::size_t reach = f77 ? 132 : 128;
+	std::size_t stop = b + run_blocks * 64, last = end > reach ? end - reach : 0;
 	if (last < stop) {
 		stop = last > b ? last : b;
 		sc.more = false;
