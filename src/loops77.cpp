@@ -1051,7 +1051,8 @@ int quick_line(const Source &src, const QuickLook &q)
 {
 	*taken = 0;
 	if (plain && !src.goes_on) {
-		int quick = quick_line(src, quick77(src, i, false));
+		// (IF goes to the whole reading at once.)
+		int quick = same_letter(src.p[i], 'I') ? -1 : quick_line(src, quick77(src, i, false));
 		if (quick >= 0)
 			return quick > 0;
 		if (!may_convert77(src.p, src.len, src.limit, i, false, false, true))

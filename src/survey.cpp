@@ -269,7 +269,8 @@ void survey_line(const Input &in, const char *p, int raw, long line, int i, bool
 	src.after_len = std::size_t(in.data + in.end - q);
 	src.complete = in.at_eof;
 	src.goes_on = goes_on;
-	if (plain && !goes_on) {
+	// (IF goes to the whole reading at once.)
+	if (plain && !goes_on && !same_letter(p[i], 'I')) {
 		QuickLook ql = quick77(src, i, true);
 		if (ql.what != Quick77::look) {
 			Look77 lk;
