@@ -63,14 +63,14 @@ std::array<uint16_t, max_fields> fields, hints;
 // Marks the label fields of the lines that start in whole 64-byte blocks
 // from fp.pos, a line start, and leaves fp.pos at the start of the first
 // line not wholly passed over.
-void mark_blocks(Input &fp, Target t)
+void mark_blocks(Input &fp, Target t, std::size_t end)
 {
 	FieldScan fs;
 	fs.b = fs.line_start = fp.pos;
 	while (fs.more) {
 		std::size_t run;
 		int n_hints;
-		int n = find_label_fields(t, fp.data, fp.end, fs, fields.data(), &run, hints.data(),
+		int n = find_label_fields(t, fp.data, end, fs, fields.data(), &run, hints.data(),
 		                          &n_hints);
 		// A line of fewer than five characters ends in a newline, where
 		// label_value stops, or at the end of the input, which lies
@@ -96,33 +96,46 @@ void mark_blocks(Input &fp, Target t)
 
 } // namespace
 
-void pick_labels(Input &fp, Target t, bool by_blocks)
+void start_labels()
 {
 	for (int n = 1; n <= max_label; n++)
 		used[n] = is_free;
 	used_wide.fill(0);
+}
+
+void mark_label_blocks(Input &fp, Target t, std::size_t end) { mark_blocks(fp, t, end); }
+
+void mark_label_line(const Input &fp, const char *text, int raw)
+{
+	mark(text, before_zero(text, raw < 5 ? raw : 5));
+	int i = skip_blanks(text, raw);
+	if (i < raw && (text[i] | 0x20) == 'i')
+		mark_included(fp, text, raw);
+}
+
+void finish_labels() { build_next_free(); }
+
+void pick_labels(Input &fp, Target t, bool by_blocks)
+{
+	start_labels();
 	bool more = true;
 	while (more) {
 		if (by_blocks)
-			mark_blocks(fp, t);
+			mark_blocks(fp, t, fp.end);
 		// Only a line's first piece has a label field: the others lie past
 		// column 72 or inside a comment.
 		bool line_start = true;
 		more = take_pieces(
 		    fp, block_room,
 		    [&](const char *text, int raw, long) {
-			    if (line_start) {
-				    mark(text, before_zero(text, raw < 5 ? raw : 5));
-				    int i = skip_blanks(text, raw);
-				    if (i < raw && (text[i] | 0x20) == 'i')
-					    mark_included(fp, text, raw);
-			    }
+			    if (line_start)
+				    mark_label_line(fp, text, raw);
 			    line_start = text[raw - 1] == '\n';
 			    return true;
 		    },
 		    [] {});
 	}
-	build_next_free();
+	finish_labels();
 }
 
 int16_t new_label(int16_t old)

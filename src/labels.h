@@ -20,6 +20,16 @@ extern std::array<int8_t, max_label + 1> used;
 // looking at it block by block on target t unless by_blocks is false.
 void pick_labels(Input &fp, Target t, bool by_blocks);
 
+// Pass 1 in parts, for a pass that reads the input for more than its
+// labels: start_labels first, then mark_label_blocks for lines in whole
+// blocks from fp.pos (it leaves fp.pos at the first line it has not wholly
+// passed over; the blocks it reads end by end) and mark_label_line for the
+// first piece of every other line, finish_labels last.
+void start_labels();
+void mark_label_blocks(Input &fp, Target t, std::size_t end);
+void mark_label_line(const Input &fp, const char *text, int raw);
+void finish_labels();
+
 // The smallest free number above old, or 0 with a message when none is left.
 int16_t new_label(int16_t old);
 

@@ -555,17 +555,18 @@ Result run_passes(Input &in, Reading how)
 	in.line = 1;
 	rest = Rest();
 	f77 = how.f77;
-	pick_labels(in, how.target, how.by_blocks);
+	// --f77 marks the labels in its survey's reading of the input.
+	if (f77) {
+		start_labels();
+		survey_loops(in, how.target, how.by_blocks, true);
+		finish_labels();
+	} else {
+		pick_labels(in, how.target, how.by_blocks);
+	}
 	if (in.failed)
 		return Result::read_failed;
 	unsigned long long seen = in.seen, sum = in.sum, mix = in.mix;
 	rewind(in);
-	if (f77) {
-		survey_loops(in, how.target, how.by_blocks);
-		if (in.failed)
-			return Result::read_failed;
-		rewind(in);
-	}
 	start_loops();
 	start_loops77();
 	bool more = true;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "forms77.h"
+#include "labels.h"
 #include "line_rules.h"
 #include "loop_stack.h"
 #include "statements.h"
@@ -311,7 +312,7 @@ std::array<Pick, max_picks> picks;
 // The survey over whole 64-byte blocks from in.pos, a line start, while
 // they lie in the bytes at hand, reading the lines that pass 2 of --f77
 // picks; leaves in.pos at the start of the first line not wholly read.
-void survey_blocks(Input &in, Target t)
+void survey_blocks(Input &in, Target t, bool labels)
 {
 	LineScan sc;
 	sc.b = sc.line_start = in.pos;
@@ -319,6 +320,14 @@ void survey_blocks(Input &in, Target t)
 	// Statements are read over their continuation lines: the last bytes
 	// at hand are left to the pieces, until the input ends.
 	std::size_t end = in.at_eof ? in.end : in.end > lookahead ? in.end - lookahead : 0;
+	// The label fields of the same blocks: the label scan reads four bytes
+	// less far behind a block, so that it stops where this scan stops.
+	std::size_t from = in.pos, marked_to = in.pos;
+	if (labels) {
+		mark_label_blocks(in, t, end >= 4 ? end - 4 : 0);
+		marked_to = in.pos;
+		in.pos = from;
+	}
 	while (sc.more) {
 		int n = pick_lines(t, in.data, end, sc, picks.data(), true);
 		for (int k = 0; k < n; k++) {
@@ -329,11 +338,21 @@ void survey_blocks(Input &in, Target t)
 	}
 	in.line = sc.line;
 	in.pos = sc.line_start;
+	// Lines the label scan stopped before, should it stop earlier: one by
+	// one. (Lines it passed over behind in.pos the pieces mark again, which
+	// changes nothing.)
+	for (std::size_t at = marked_to; labels && at < in.pos;) {
+		const char *p = in.data + at;
+		const void *nl = std::memchr(p, '\n', in.pos - at);
+		std::size_t len = nl ? std::size_t(static_cast<const char *>(nl) - p) + 1 : in.pos - at;
+		mark_label_line(in, p, len > std::size_t(max_piece) ? max_piece : int(len));
+		at += len;
+	}
 }
 
 } // namespace
 
-void survey_loops(Input &in, Target t, bool by_blocks)
+void survey_loops(Input &in, Target t, bool by_blocks, bool labels)
 {
 	list.clear();
 	cursor = 0;
@@ -344,7 +363,7 @@ void survey_loops(Input &in, Target t, bool by_blocks)
 	bool line_start = true, more = true;
 	while (more) {
 		if (by_blocks)
-			survey_blocks(in, t);
+			survey_blocks(in, t, labels);
 		more = take_pieces(
 		    in, block_room,
 		    [&](const char *p, int raw, long line) {
@@ -352,6 +371,8 @@ void survey_loops(Input &in, Target t, bool by_blocks)
 			    line_start = p[raw - 1] == '\n';
 			    if (!start)
 				    return true;
+			    if (labels)
+				    mark_label_line(in, p, raw);
 			    // Whether the line behind may be a continuation line.
 			    const char *q = p + raw;
 			    bool goes_on = p[raw - 1] != '\n' || in.data + in.end - q < 6 ||
