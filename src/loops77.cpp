@@ -361,13 +361,15 @@ bool write_rewrite(Rewrite rw, long line_no)
 		bool emptied;
 		int n = build_line(rw, k, out, &from, &emptied);
 		if (emptied) {
-			// As the continuation lines of a rewritten END DO: a comment.
+			// As the continuation lines of a rewritten END DO: a comment,
+			// with a line end even as the input's last line when lines
+			// follow it.
 			put_char('C');
 			if (l.p[0] == '\t')
 				put(l.p, std::size_t(l.cut));
 			else
 				put(l.p + 1, std::size_t(l.cut - 1));
-			put_text(l.eol);
+			put_text(*l.eol == 0 && (k + 1 < w.count || rw.n_after > 0) ? "\n" : l.eol);
 			continue;
 		}
 		const char *seq;
@@ -449,6 +451,13 @@ int keyword_column(const Look77 &lk)
 // A DO statement. Returns true when it has written the statement.
 bool open_loop(const Source &src, const Look77 &lk)
 {
+	// DO 0 names no statement: a label put in before the 0 would make
+	// another one of it.
+	if (lk.st.zero_label) {
+		cannot("loop", src.line_no);
+		push(Kind77::kept, src.line_no);
+		return false;
+	}
 	if (!lk.whole || lk.form == Form77::do_other) {
 		// Not read whole (a long line, a zero byte, several statements)
 		// or a form with no Fortran 77 rewrite: a plain DO is rewritten
@@ -780,7 +789,8 @@ bool convert_parts(const Source &src, int from, long label)
 		const Judged &st = part.st;
 		bool has_label = n == 1 && label > 0;
 		if (st.kind == Kind::do_loop) {
-			if (st.form == DoForm::counted && st.do_label == 0 && !st.named && !has_label &&
+			if (st.form == DoForm::counted && st.do_label == 0 && !st.zero_label && !st.named &&
+			    !has_label &&
 			    st.after_keyword >= 0 && counter < max_label) {
 				Open *e = push(Kind77::counted, src.line_no);
 				if (e) {

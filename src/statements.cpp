@@ -353,6 +353,7 @@ Judged judge(const Source &src, int from)
 				label = label * 10 + (r.sig[k] - '0');
 			k++;
 		}
+		out.zero_label = k > s + 2 && label == 0;
 		if (k < r.count && k < kept && r.sig[k] == ',')
 			k++;
 		bool loop = false;

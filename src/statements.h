@@ -47,6 +47,7 @@ struct Judged {
 	Kind kind = Kind::other;
 	DoForm form = DoForm::bare;
 	long do_label = 0;  // the label after DO, 0 when none (or only zeros)
+	bool zero_label = false; // the label after DO is nothing but zeros
 	bool named = false; // a construct name before DO or behind END DO
 	int keyword = -1;   // where DO or END DO begins in the initial line
 	int after_keyword = -1; // where it ends there, or, for an END DO that

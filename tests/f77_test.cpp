@@ -276,6 +276,24 @@ TEST(F77, EveryLoopForm)
 	     "C    1ND DO\n"
 	     "                                                                 GO TO 3\n"
 	     "    4                                                           CONTINUE\n"},
+	    // The last line, with no line end, emptied by the rewrite of a
+	    // labelled END DO: the loop's CONTINUE goes on a line of its own.
+	    {"last_line_emptied",
+	     "      DO I = 1, 5\n"
+	     "   20 END\n"
+	     "     1DO",
+	     "      DO 1 I = 1, 5\n"
+	     "   20 CONTINUE\n"
+	     "C    1DO\n"
+	     "    1 CONTINUE\n"},
+	    // DO 0 names no statement: a label put in before the 0 would make
+	    // a label of it.
+	    {"zero_label",
+	     "      DO 0 I = 1, N\n"
+	     "      END DO\n",
+	     "      DO 0 I = 1, N\n"
+	     "      END DO\n",
+	     "Cannot restructure loop at line 1\n"},
 	    {"str72",
 	     "      DO I = 1, INDEX(S,'A LONG CHARACTER CONSTANT THAT ENDS AT COL 72')\n"
 	     "         X = 1\n"
