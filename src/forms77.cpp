@@ -79,7 +79,8 @@ bool counted_control(const char *p, int k, int text, long *do_label)
 	if (k < text && is_digit(p[k])) {
 		int digits = 0;
 		for (; k < text && is_digit(p[k]); k++, digits++)
-			label = label * 10 + (p[k] - '0');
+			if (digits < 6)
+				label = label * 10 + (p[k] - '0');
 		if (label == 0 || digits > 5 || k >= text || p[k] != ' ')
 			return false;
 		while (k < text && p[k] == ' ')

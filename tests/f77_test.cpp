@@ -294,6 +294,14 @@ TEST(F77, EveryLoopForm)
 	     "      DO 0 I = 1, N\n"
 	     "      END DO\n",
 	     "Cannot restructure loop at line 1\n"},
+	    // A label of more digits than any number holds: read without
+	    // overflow, and no label at all.
+	    {"long_do_label",
+	     "      DO 1066666666666666666666 J = 1, N\n"
+	     "      END DO\n",
+	     "      DO 1066666666666666666666 J = 1, N\n"
+	     "      END DO\n",
+	     "Cannot restructure loop at line 2\n"},
 	    {"str72",
 	     "      DO I = 1, INDEX(S,'A LONG CHARACTER CONSTANT THAT ENDS AT COL 72')\n"
 	     "         X = 1\n"
