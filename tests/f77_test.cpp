@@ -39,6 +39,20 @@ const std::string comment_lines = [] {
 	return s;
 }();
 
+// The block scan of every target and the reading piece by piece turn in
+// into out and say said.
+void expect_every_reading(const std::string &in, const std::string &out, const std::string &said)
+{
+	using looplab::Target;
+	for (looplab::Reading how : {looplab::Reading{looplab::best_target(), true},
+	                             looplab::Reading{Target::scalar, true},
+	                             looplab::Reading{looplab::best_target(), false}}) {
+		Converted got = convert77_in_memory(in, how);
+		EXPECT_EQ(got.out, out);
+		EXPECT_EQ(got.said, said);
+	}
+}
+
 void check(const std::vector<Case> &cases)
 {
 	for (const Case &c : cases) {
@@ -52,17 +66,8 @@ void check(const std::vector<Case> &cases)
 		EXPECT_EQ(m.said, c.said);
 		// With comment lines behind it, the case is read by the block
 		// scan of every target and piece by piece alike.
-		if (!c.in.empty() && c.in.back() == '\n') {
-			const std::string in = c.in + comment_lines, out = c.out + comment_lines;
-			using looplab::Target;
-			for (looplab::Reading how :
-			     {looplab::Reading{looplab::best_target(), true}, looplab::Reading{Target::scalar, true},
-			      looplab::Reading{looplab::best_target(), false}}) {
-				Converted got = convert77_in_memory(in, how);
-				EXPECT_EQ(got.out, out);
-				EXPECT_EQ(got.said, c.said);
-			}
-		}
+		if (!c.in.empty() && c.in.back() == '\n')
+			expect_every_reading(c.in + comment_lines, c.out + comment_lines, c.said);
 		// The output is Fortran 77 already: converting it again changes
 		// nothing.
 		if (c.said.empty()) {
@@ -406,14 +411,7 @@ TEST(F77, LabelsAbove9999)
 	in += "      DO WHILE (X)\n      END DO\n      DO I = 1, N\n      END DO\n" + comment_lines;
 	out += "10000 IF (.NOT.(X)) GO TO 10001\n      GO TO 10000\n10001 CONTINUE\n"
 	       "      DO 10002 I = 1, N\n10002 CONTINUE\n" + comment_lines;
-	using looplab::Target;
-	for (looplab::Reading how : {looplab::Reading{looplab::best_target(), true},
-	                             looplab::Reading{Target::scalar, true},
-	                             looplab::Reading{looplab::best_target(), false}}) {
-		Converted m = convert77_in_memory(in, how);
-		EXPECT_EQ(m.out, out);
-		EXPECT_EQ(m.said, "");
-	}
+	expect_every_reading(in, out, "");
 }
 
 // When no label is left, a loop stays as it stands and the message comes
@@ -426,14 +424,7 @@ TEST(F77, NoLabelLeft)
 	std::string out = in;
 	in += "      DO I = 1, N\n      END DO\n" + comment_lines;
 	out += "      DO I = 1, N\n      END DO\n" + comment_lines;
-	using looplab::Target;
-	for (looplab::Reading how : {looplab::Reading{looplab::best_target(), true},
-	                             looplab::Reading{Target::scalar, true},
-	                             looplab::Reading{looplab::best_target(), false}}) {
-		Converted m = convert77_in_memory(in, how);
-		EXPECT_EQ(m.out, out);
-		EXPECT_EQ(m.said, "Insufficient label numbers.\n");
-	}
+	expect_every_reading(in, out, "Insufficient label numbers.\n");
 }
 
 // Comment lines behind a statement are no part of it unless a continuation
@@ -446,14 +437,7 @@ TEST(F77, ManyCommentLinesBehindEndDo)
 		comments += "C     NOTE " + std::to_string(k) + "\n";
 	std::string in = "      DO WHILE (X)\n      END DO\n" + comments + "      END\n";
 	std::string out = "    1 IF (.NOT.(X)) GO TO 2\n      GO TO 1\n    2 CONTINUE\n" + comments + "      END\n";
-	using looplab::Target;
-	for (looplab::Reading how : {looplab::Reading{looplab::best_target(), true},
-	                             looplab::Reading{Target::scalar, true},
-	                             looplab::Reading{looplab::best_target(), false}}) {
-		Converted m = convert77_in_memory(in, how);
-		EXPECT_EQ(m.out, out);
-		EXPECT_EQ(m.said, "");
-	}
+	expect_every_reading(in, out, "");
 }
 
 } // namespace
