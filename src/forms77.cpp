@@ -68,6 +68,10 @@ bool spells(const char *p, int k, int text, const char *word)
 	return true;
 }
 
+// A character the quick look does not read past: a quote, which opens a
+// constant, an H, which may be a Hollerith one, or a TAB.
+bool unread(char c) { return c == '\'' || c == '"' || c == '\t' || c == 'H' || c == 'h'; }
+
 // From k, behind "DO ": [label [,]] var = e1, e2 ... as the only reading:
 // a name right before an "=", then a "," outside parentheses, with no
 // constant or TAB on the way. Fills do_label; false when it is not so.
@@ -106,7 +110,7 @@ bool counted_control(const char *p, int k, int text, long *do_label)
 		} else if (c == ',' && depth == 0) {
 			*do_label = label;
 			return true;
-		} else if (c == '\'' || c == '"' || c == '\t' || c == 'H' || c == 'h') {
+		} else if (unread(c)) {
 			return false;
 		}
 	}
@@ -138,7 +142,7 @@ bool while_control(const char *p, int k, int text, int *open, int *close)
 				*close = k;
 				return k + 1 == text;
 			}
-		} else if (c == '\'' || c == '"' || c == '\t' || c == 'H' || c == 'h') {
+		} else if (unread(c)) {
 			return false;
 		}
 	}

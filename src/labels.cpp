@@ -60,10 +60,12 @@ void mark_included(const Input &fp, const char *p, int n)
 // stand.
 std::array<uint16_t, max_fields> fields, hints;
 
+} // namespace
+
 // Marks the label fields of the lines that start in whole 64-byte blocks
 // from fp.pos, a line start, and leaves fp.pos at the start of the first
 // line not wholly passed over.
-void mark_blocks(Input &fp, Target t, std::size_t end)
+void mark_label_blocks(Input &fp, Target t, std::size_t end)
 {
 	FieldScan fs;
 	fs.b = fs.line_start = fp.pos;
@@ -94,16 +96,12 @@ void mark_blocks(Input &fp, Target t, std::size_t end)
 	fp.pos = fs.line_start;
 }
 
-} // namespace
-
 void start_labels()
 {
 	for (int n = 1; n <= max_label; n++)
 		used[n] = is_free;
 	used_wide.fill(0);
 }
-
-void mark_label_blocks(Input &fp, Target t, std::size_t end) { mark_blocks(fp, t, end); }
 
 void mark_label_line(const Input &fp, const char *text, int raw)
 {
@@ -121,7 +119,7 @@ void pick_labels(Input &fp, Target t, bool by_blocks)
 	bool more = true;
 	while (more) {
 		if (by_blocks)
-			mark_blocks(fp, t, fp.end);
+			mark_label_blocks(fp, t, fp.end);
 		// Only a line's first piece has a label field: the others lie past
 		// column 72 or inside a comment.
 		bool line_start = true;

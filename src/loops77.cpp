@@ -360,25 +360,23 @@ bool write_rewrite(Rewrite rw, long line_no)
 		int from;
 		bool emptied;
 		int n = build_line(rw, k, out, &from, &emptied);
-		if (emptied) {
-			// As the continuation lines of a rewritten END DO: a comment,
-			// with a line end even as the input's last line when lines
-			// follow it.
-			put_char('C');
-			if (l.p[0] == '\t')
-				put(l.p, std::size_t(l.cut));
-			else
-				put(l.p + 1, std::size_t(l.cut - 1));
-			put_text(*l.eol == 0 && (k + 1 < w.count || rw.n_after > 0) ? "\n" : l.eol);
-			continue;
-		}
-		const char *seq;
-		int seq_n = sequence_of(k, &seq);
 		const char *eol = l.eol;
 		// The last line of the input may end with no line end; a line
 		// written behind it needs one.
 		if (*eol == 0 && (k + 1 < w.count || rw.n_after > 0))
 			eol = "\n";
+		if (emptied) {
+			// As the continuation lines of a rewritten END DO: a comment.
+			put_char('C');
+			if (l.p[0] == '\t')
+				put(l.p, std::size_t(l.cut));
+			else
+				put(l.p + 1, std::size_t(l.cut - 1));
+			put_text(eol);
+			continue;
+		}
+		const char *seq;
+		int seq_n = sequence_of(k, &seq);
 		write_laid_out(out, n, from, l.at_from, seq, seq_n, eol);
 	}
 	bool crlf = std::strcmp(w.lines[0].eol, "\r\n") == 0;
@@ -940,6 +938,12 @@ int quick_line(const Source &src, const QuickLook &q)
 		std::memcpy(out + n, text, std::size_t(count));
 		n += count;
 	};
+	// The label in columns 1 to 5, then the line's text up to the keyword.
+	auto labelled_up_to_keyword = [&](int32_t label) {
+		label_field5(label, out);
+		n = 5;
+		add(p + 5, q.keyword - 5);
+	};
 	switch (q.what) {
 	case Quick77::look:
 		return -1;
@@ -949,9 +953,7 @@ int quick_line(const Source &src, const QuickLook &q)
 		if (depth >= max_open77 || exit == 0)
 			return -1;
 		counter = exit;
-		label_field5(top, out);
-		n = 5;
-		add(p + 5, q.keyword - 5);
+		labelled_up_to_keyword(top);
 		add("IF (.NOT.", 9);
 		add(p + q.open, q.close + 1 - q.open);
 		add(") GO TO ", 8);
@@ -1001,8 +1003,8 @@ int quick_line(const Source &src, const QuickLook &q)
 		break;
 	}
 	case Quick77::end_do: {
-		// The end of a loop that became a counted one: a labelled
-		// CONTINUE, when that stays by column 72.
+		// The end of a DO WHILE, of a loop that stays as it stands, or of
+		// one that became a counted one (a labelled CONTINUE).
 		if (uncounted > 0 || depth == 0)
 			return -1;
 		const Open &e = stack[std::size_t(depth - 1)];
@@ -1030,9 +1032,7 @@ int quick_line(const Source &src, const QuickLook &q)
 			return 1;
 		}
 		// n CONTINUE, n in columns 1 to 5, laid out.
-		label_field5(e.top, out);
-		n = 5;
-		add(p + 5, q.keyword - 5);
+		labelled_up_to_keyword(e.top);
 		add("CONTINUE", 8);
 		add(p + q.after_keyword, q.text - q.after_keyword);
 		write_laid_out(out, n, 6, Constant(), nullptr, 0, src.end());
