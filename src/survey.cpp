@@ -17,20 +17,57 @@ namespace looplab {
 
 namespace {
 
-// An open loop as the survey sees it.
+// An open loop with a label behind its DO, as the survey sees it. The
+// loops with none cannot end at a label, and an EXIT or CYCLE aimed at
+// one changes nothing here: they are only counted, by the loop they are
+// opened in.
 struct Seen {
-	long label;   // the label that ends it, 0 for END DO
+	long label;   // the label that ends it
 	long line;    // its DO's line
-	bool counted; // a labelled loop with a control variable
-	bool special; // a labelled DO WHILE or DO with no control, which
-	              // --f77 ends with lines of its own behind its terminal
+	bool counted; // with a control variable
+	bool special; // a DO WHILE or DO with no control, which --f77 ends
+	              // with lines of its own behind its terminal
 	bool targeted;
 	long branch; // the preprocessor branch its DO stands in
+	long blocks; // loops with no label behind DO open inside it
 };
 
 std::array<Seen, max_open77> seen;
 int depth = 0;
-long uncounted = 0; // loops opened while seen was full, as pass 2 counts them
+long bottom = 0;     // loops with no label behind DO open outside all in seen
+long open_loops = 0; // all loops open, as pass 2 holds them
+long uncounted = 0;  // loops opened while that many were, as pass 2 counts them
+
+// Whether the innermost loop open is one with no label behind its DO (or
+// none is open, or pass 2's stack is full): then only DO and END DO
+// change anything, until a loop with a label behind its DO opens.
+bool blocks_on_top() { return uncounted > 0 || depth == 0 || seen[std::size_t(depth - 1)].blocks > 0; }
+
+long &innermost_blocks() { return depth > 0 ? seen[std::size_t(depth - 1)].blocks : bottom; }
+
+void open_block()
+{
+	if (open_loops == max_open77) {
+		uncounted++;
+	} else {
+		open_loops++;
+		innermost_blocks()++;
+	}
+}
+
+void end_loop()
+{
+	if (uncounted > 0) {
+		uncounted--;
+	} else if (open_loops > 0) {
+		open_loops--;
+		long &blocks = innermost_blocks();
+		if (blocks > 0)
+			blocks--;
+		else
+			depth--;
+	}
+}
 
 // Preprocessor branches: each #if, #elif and #else begins one, numbered
 // in order; the branch of a line is the innermost one it stands in, 0
@@ -77,9 +114,10 @@ void close_group(long label, bool continue_statement)
 	if (uncounted > 0)
 		return;
 	int top = depth;
-	while (depth > 0 && seen[std::size_t(depth - 1)].label == label)
+	while (!blocks_on_top() && seen[std::size_t(depth - 1)].label == label)
 		depth--;
 	int n = top - depth;
+	open_loops -= n;
 	if (n == 0)
 		return;
 	bool shared = n > 1;
@@ -117,28 +155,28 @@ void step(const Look77 &lk, long line)
 	case Form77::do_cond:
 	case Form77::do_bare:
 	case Form77::do_other:
-		if (depth == max_open77) {
+		if (lk.do_label == 0) {
+			open_block();
+		} else if (open_loops == max_open77) {
 			uncounted++;
 		} else {
+			open_loops++;
 			Seen &s = seen[std::size_t(depth++)];
 			s.label = lk.do_label;
 			s.line = line;
-			s.counted = lk.do_label > 0 && lk.form == Form77::do_counted;
-			s.special = lk.do_label > 0 &&
-			            (lk.form == Form77::do_cond || lk.form == Form77::do_bare);
+			s.counted = lk.form == Form77::do_counted;
+			s.special = lk.form == Form77::do_cond || lk.form == Form77::do_bare;
 			s.targeted = false;
 			s.branch = branch();
+			s.blocks = 0;
 		}
 		break;
 	case Form77::end_do:
-		if (uncounted > 0)
-			uncounted--;
-		else if (depth > 0)
-			depth--;
+		end_loop();
 		break;
 	case Form77::exit_loop:
 	case Form77::cycle_loop:
-		if (!lk.named && depth > 0 && uncounted == 0)
+		if (!lk.named && !blocks_on_top())
 			seen[std::size_t(depth - 1)].targeted = true;
 		break;
 	default:
@@ -247,6 +285,73 @@ bool survey_candidate(const char *p, int raw, const char *end, int i, bool goes_
 
 namespace {
 
+// What a statement line comes to while the innermost loop open has no
+// label behind its DO.
+enum class Among : uint8_t {
+	skip,   // nothing: it is no DO or END DO
+	opens,  // a DO with no label behind it
+	closes, // an END DO
+	read,   // to be read whole
+};
+
+// The statement line of src, whose first significant position is i, while
+// the innermost loop open has no label behind its DO: then EXIT, CYCLE
+// and labels change nothing, and of the DOs and END DOs only their count
+// matters, until a DO with a label behind it opens. What begins with DO or
+// END DO is told by the quick look; any other statement is neither, unless
+// it is nothing but a name that a continuation line behind comment lines
+// may complete.
+Among blocks_look(const Source &src, int i, bool goes_on, bool plain)
+{
+	const char *p = src.p;
+	int n = src.len - 1;
+	if (!plain || goes_on || n < 7 || p[n] != '\n')
+		return Among::read;
+	if (p[n - 1] == '\r')
+		n--;
+	if (n > last_column)
+		return Among::read;
+	// The statement's start, behind a label field of digits and blanks.
+	int s = i;
+	if (s < 6) {
+		for (int k = 0; k < 5; k++)
+			if (!is_digit(p[k]) && p[k] != ' ')
+				return Among::read;
+		if (p[5] != ' ')
+			return Among::read;
+		for (s = 6; s < n && is_blank(p[s]);)
+			s++;
+	}
+	// Its first five significant characters, and whether it is a name.
+	char sig[5] = {0, 0, 0, 0, 0};
+	int count = 0, k = s;
+	for (; k < n; k++) {
+		char c = p[k];
+		if (is_blank(c))
+			continue;
+		if (!is_name_char(c))
+			break;
+		if (count < 5)
+			sig[count++] = uppercase(c);
+	}
+	if (sig[0] == 'D' && sig[1] == 'O') {
+		switch (quick77(src, i, true).what) {
+		case Quick77::block_do:
+		case Quick77::while_do:
+			return Among::opens;
+		case Quick77::other:
+			return Among::skip;
+		default:
+			return Among::read;
+		}
+	}
+	if (count == 5 && std::memcmp(sig, "ENDDO", 5) == 0)
+		return quick77(src, i, true).what == Quick77::end_do ? Among::closes : Among::read;
+	if (k < n)
+		return Among::skip;
+	return next_is_initial(src) ? Among::skip : Among::read;
+}
+
 // The first piece of a line, raw characters at p, on line line; i is its
 // first significant position when known, else -1. goes_on: whether the
 // line behind may be a continuation line; plain: the block scan found no
@@ -270,6 +375,20 @@ void survey_line(const Input &in, const char *p, int raw, long line, int i, bool
 	src.after_len = std::size_t(in.data + in.end - q);
 	src.complete = in.at_eof;
 	src.goes_on = goes_on;
+	if (blocks_on_top()) {
+		switch (blocks_look(src, i, goes_on, plain)) {
+		case Among::skip:
+			return;
+		case Among::opens:
+			open_block();
+			return;
+		case Among::closes:
+			end_loop();
+			return;
+		case Among::read:
+			break;
+		}
+	}
 	// (IF goes to the whole reading at once.)
 	if (plain && !goes_on && !same_letter(p[i], 'I')) {
 		QuickLook ql = quick77(src, i, true);
@@ -358,6 +477,7 @@ void survey_loops(Input &in, Target t, bool by_blocks, bool labels)
 	cursor = 0;
 	depth = 0;
 	uncounted = 0;
+	bottom = open_loops = 0;
 	nesting = too_deep = 0;
 	branch_count = 0;
 	bool line_start = true, more = true;

@@ -251,6 +251,40 @@ TEST(F77, EveryLoopForm)
 	     "         IF (I .EQ. 3) GO TO 5\n"
 	     "   30 CONTINUE\n"
 	     "    5 CONTINUE\n"},
+	    // EXIT and CYCLE aimed at a loop inside a labelled one leave its
+	    // terminal as it is; aimed at the labelled one, they do not.
+	    {"classic_among_blocks",
+	     "      DO K = 1, 2\n"
+	     "      DO 10 I = 1, 4\n"
+	     "         DO J = 1, 3\n"
+	     "            IF (J .EQ. 2) CYCLE\n"
+	     "            IF (J .EQ. 3) EXIT\n"
+	     "         END DO\n"
+	     "   10 N = N + I\n"
+	     "      DO 20 I = 1, 4\n"
+	     "         DO J = 1, 3\n"
+	     "            IF (J .EQ. 2) EXIT\n"
+	     "         END DO\n"
+	     "         IF (I .EQ. 3) CYCLE\n"
+	     "   20 N = N * 2\n"
+	     "      END DO\n",
+	     "      DO 1 K = 1, 2\n"
+	     "      DO 10 I = 1, 4\n"
+	     "         DO 2 J = 1, 3\n"
+	     "            IF (J .EQ. 2) GO TO 2\n"
+	     "            IF (J .EQ. 3) GO TO 3\n"
+	     "    2    CONTINUE\n"
+	     "    3    CONTINUE\n"
+	     "   10 N = N + I\n"
+	     "      DO 4 I = 1, 4\n"
+	     "         DO 5 J = 1, 3\n"
+	     "            IF (J .EQ. 2) GO TO 6\n"
+	     "    5    CONTINUE\n"
+	     "    6    CONTINUE\n"
+	     "         IF (I .EQ. 3) GO TO 4\n"
+	     "   20 N = N * 2\n"
+	     "    4 CONTINUE\n"
+	     "    1 CONTINUE\n"},
 	    {"col72",
 	     "                  DO WHILE (ALPHA .LT. BETA .AND. GAMMA .LT. DELTAX)\n"
 	     "                     ALPHA = ALPHA + 1\n"
