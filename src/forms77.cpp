@@ -1,5 +1,6 @@
 #include "forms77.h"
 
+#include <array>
 #include <cstring>
 
 namespace looplab {
@@ -58,19 +59,36 @@ bool blanks_to(const char *p, int k, int text)
 	return true;
 }
 
-// Whether the characters at p from k on spell word (in upper case), in
-// either case.
-bool spells(const char *p, int k, int text, const char *word)
+// Whether the characters at p from k on, before text, spell word (in
+// upper case) in either case. (All its letters are compared at once.)
+template <std::size_t n> bool spells(const char *p, int k, int text, const char (&word)[n])
 {
-	for (; *word; word++, k++)
-		if (k >= text || uppercase(p[k]) != *word)
-			return false;
-	return true;
+	if (k + int(n) - 1 > text)
+		return false;
+	int differ = 0;
+	for (std::size_t j = 0; j + 1 < n; j++)
+		differ |= (p[k + int(j)] | 0x20) ^ (word[j] | 0x20);
+	return differ == 0;
 }
 
-// A character the quick look does not read past: a quote, which opens a
-// constant, an H, which may be a Hollerith one, or a TAB.
-bool unread(char c) { return c == '\'' || c == '"' || c == '\t' || c == 'H' || c == 'h'; }
+// What a character of a loop control is to the quick look: nothing, a
+// parenthesis, a comma, or one it does not read past: a quote, which
+// opens a constant, an H, which may begin a Hollerith one, or a TAB.
+enum Sort : uint8_t { plain, open_paren, close_paren, comma, unread };
+
+constexpr std::array<Sort, 256> make_sorts()
+{
+	std::array<Sort, 256> t{};
+	t['('] = open_paren;
+	t[')'] = close_paren;
+	t[','] = comma;
+	for (int c : {'\'', '"', '\t', 'H', 'h'})
+		t[c] = unread;
+	return t;
+}
+constexpr std::array<Sort, 256> sorts = make_sorts();
+
+Sort sort_of(char c) { return sorts[static_cast<unsigned char>(c)]; }
 
 // From k, behind "DO ": [label [,]] var = e1, e2 ... as the only reading:
 // a name right before an "=", then a "," outside parentheses, with no
@@ -102,15 +120,19 @@ bool counted_control(const char *p, int k, int text, long *do_label)
 		return false;
 	int depth = 0;
 	for (; k < text; k++) {
-		char c = p[k];
-		if (c == '(') {
+		Sort c = sort_of(p[k]);
+		if (c == plain)
+			continue;
+		if (c == open_paren) {
 			depth++;
-		} else if (c == ')') {
+		} else if (c == close_paren) {
 			depth--;
-		} else if (c == ',' && depth == 0) {
-			*do_label = label;
-			return true;
-		} else if (unread(c)) {
+		} else if (c == comma) {
+			if (depth == 0) {
+				*do_label = label;
+				return true;
+			}
+		} else {
 			return false;
 		}
 	}
@@ -134,15 +156,17 @@ bool while_control(const char *p, int k, int text, int *open, int *close)
 	*open = k;
 	int depth = 0;
 	for (; k < text; k++) {
-		char c = p[k];
-		if (c == '(') {
+		Sort c = sort_of(p[k]);
+		if (c == plain || c == comma)
+			continue;
+		if (c == open_paren) {
 			depth++;
-		} else if (c == ')') {
+		} else if (c == close_paren) {
 			if (--depth == 0) {
 				*close = k;
 				return k + 1 == text;
 			}
-		} else if (unread(c)) {
+		} else {
 			return false;
 		}
 	}
@@ -151,96 +175,131 @@ bool while_control(const char *p, int k, int text, int *open, int *close)
 
 } // namespace
 
+Quick77 common77(const char *p, int n, int *keyword, int *after_keyword)
+{
+	if (!six_spaces(p))
+		return Quick77::look;
+	int k = 6;
+	while (p[k] == ' ')
+		k++;
+	*keyword = k;
+	if (same_letter(p[k], 'D') && same_letter(p[k + 1], 'O') && p[k + 2] == ' ') {
+		*after_keyword = k + 2;
+		for (k += 3; p[k] == ' ';)
+			k++;
+		// A letter, but not the W that may begin WHILE.
+		if (!is_letter(p[k]) || same_letter(p[k], 'W'))
+			return Quick77::look;
+		while (is_name_char(p[k]) || p[k] == ' ')
+			k++;
+		if (p[k] != '=')
+			return Quick77::look;
+		for (k++; k < n; k++) {
+			Sort c = sort_of(p[k]);
+			if (c == comma)
+				return Quick77::block_do;
+			if (c != plain)
+				return Quick77::look;
+		}
+		return Quick77::look;
+	}
+	if (same_letter(p[k], 'E') && same_letter(p[k + 1], 'N') && same_letter(p[k + 2], 'D')) {
+		for (k += 3; p[k] == ' ';)
+			k++;
+		if (!same_letter(p[k], 'D') || !same_letter(p[k + 1], 'O'))
+			return Quick77::look;
+		*after_keyword = k + 2;
+		for (k += 2; k < n && p[k] == ' ';)
+			k++;
+		if (k == n)
+			return Quick77::end_do;
+	}
+	return Quick77::look;
+}
+
 QuickLook quick77(const Source &src, int i, bool survey)
 {
-	QuickLook q;
+	// (What is left to the whole reading is an empty look: its fields but
+	// what are not read.)
+	const QuickLook look;
+	QuickLook r;
 	const char *p = src.p;
 	int n = src.len;
 	if (n < 8 || p[n - 1] != '\n' || p[5] != ' ')
-		return q;
-	for (int k = 0; k < 5; k++) {
-		if (is_digit(p[k]))
-			q.label = q.label * 10 + (p[k] - '0');
-		else if (p[k] != ' ')
-			return q;
-	}
+		return look;
+	if (!six_spaces(p))
+		for (int k = 0; k < 5; k++) {
+			if (is_digit(p[k]))
+				r.label = r.label * 10 + (p[k] - '0');
+			else if (p[k] != ' ')
+				return look;
+		}
 	int text = n - 1;
 	if (p[text - 1] == '\r')
 		text--;
 	// What stands past column 72 is left to the whole reading.
 	if (text > last_column)
-		return q;
-	q.text = text;
+		return look;
+	r.text = text;
 	for (i = 6; i < text && p[i] == ' ';)
 		i++;
 	// IF is read whole (it may hold EXIT or CYCLE); a statement begins with
 	// a letter.
 	if (i == text || same_letter(p[i], 'I') || !is_letter(p[i]))
-		return q;
+		return look;
 	while (text > i && (p[text - 1] == ' ' || p[text - 1] == '\t'))
 		text--;
 	// Columns are positions here: no TAB stands before the statement, and
 	// behind it one counts as a column. (The forms taken below hold none
 	// where it would change their reading.)
-	q.last_sig = text;
+	r.last_sig = text;
 	char a = uppercase(p[i]);
-	QuickLook r = q;
-	switch (a) {
-	case 'D':
+	// (Tests in turn rather than a switch: the branch on the first letter
+	// is then one that is foreseen.)
+	if (a == 'D') {
 		// DO and a word that is no WHILE or CONCURRENT, with no "=": a
 		// declaration such as DOUBLE PRECISION.
 		if (same_letter(p[i + 1], 'O') && is_letter(p[i + 2]) && !same_letter(p[i + 2], 'W') &&
 		    !same_letter(p[i + 2], 'C') && !std::memchr(p + i, '=', std::size_t(text - i))) {
 			r.what = Quick77::other;
-			break;
-		}
-		if (!same_letter(p[i + 1], 'O') || p[i + 2] != ' ')
-			return q;
-		if (r.label == 0 && while_control(p, i + 3, text, &r.open, &r.close)) {
-			r.what = Quick77::while_do;
+		} else {
+			if (!same_letter(p[i + 1], 'O') || p[i + 2] != ' ')
+				return look;
+			if (r.label == 0 && while_control(p, i + 3, text, &r.open, &r.close)) {
+				r.what = Quick77::while_do;
+			} else {
+				if (!counted_control(p, i + 3, text, &r.do_label))
+					return look;
+				if (r.do_label == 0 && r.label > 0)
+					return look;
+				r.what = r.do_label > 0 ? Quick77::classic_do : Quick77::block_do;
+			}
 			r.keyword = i;
 			r.after_keyword = i + 2;
-			break;
 		}
-		if (!counted_control(p, i + 3, text, &r.do_label))
-			return q;
-		if (r.do_label == 0 && r.label > 0)
-			return q;
-		r.what = r.do_label > 0 ? Quick77::classic_do : Quick77::block_do;
-		r.keyword = i;
-		r.after_keyword = i + 2;
-		break;
-	case 'E': {
+	} else if (a == 'E') {
 		int k = i + 3;
 		if (r.label > 0 || !spells(p, i, text, "END"))
-			return q;
+			return look;
 		while (k < text && p[k] == ' ')
 			k++;
 		if (k == text) {
 			r.what = Quick77::other; // END
-			break;
+		} else {
+			if (!spells(p, k, text, "DO") || !blanks_to(p, k + 2, text))
+				return look;
+			r.what = Quick77::end_do;
+			r.keyword = i;
+			r.after_keyword = k + 2;
 		}
-		if (!spells(p, k, text, "DO") || !blanks_to(p, k + 2, text))
-			return q;
-		r.what = Quick77::end_do;
-		r.keyword = i;
-		r.after_keyword = k + 2;
-		break;
-	}
-	case 'C':
+	} else if (a == 'C') {
 		if (!spells(p, i, text, "CONTINUE") || !blanks_to(p, i + 8, text))
-			return q;
+			return look;
 		r.what = Quick77::cont;
-		break;
-	case 'S':
-	case 'F':
-		if (same_letter(p[i + 1], 'U'))
-			return q;
+	} else {
+		if ((a == 'S' || a == 'F') && same_letter(p[i + 1], 'U'))
+			return look;
 		r.what = Quick77::other;
-		break;
-	default:
-		r.what = Quick77::other;
-		break;
 	}
 	// A statement that is more than a name, which no line behind can make
 	// a loop statement or a name: unlabelled, nothing is to be done; for
@@ -257,7 +316,7 @@ QuickLook quick77(const Source &src, int i, bool survey)
 	if (survey && r.what == Quick77::block_do)
 		return r;
 	if (!next_is_initial(src))
-		return q;
+		return look;
 	return r;
 }
 

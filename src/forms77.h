@@ -86,6 +86,15 @@ struct QuickLook {
 	int open = -1, close = -1; // while_do: its condition's parentheses
 };
 
+// The commonest DO and END DO lines, read at once: the text at p, n
+// characters before its line end, is six blanks, then DO, a name, "=" and
+// a "," with nothing between that the quick look stops at (block_do), or
+// END DO and nothing behind it (end_do, which ends the statement when no
+// continuation line follows); *keyword and *after_keyword get where DO or
+// END DO begins and ends. Else look. Where the text reaches past column
+// 72 is for the caller to know.
+Quick77 common77(const char *p, int n, int *keyword, int *after_keyword);
+
 // The quick look at the statement line in src, which ends with its newline
 // and holds no zero byte, "{", ":", ";" or "!", and whose first
 // significant position is i. For the survey (survey set), the lines behind

@@ -944,29 +944,11 @@ int quick_line(const Source &src, const QuickLook &q)
 		n = 5;
 		add(p + 5, q.keyword - 5);
 	};
-	switch (q.what) {
-	case Quick77::look:
+	// (Tests in turn rather than a switch, the commonest first: the
+	// branches are then foreseen.)
+	if (q.what == Quick77::look)
 		return -1;
-	case Quick77::while_do: {
-		// n1 IF (.NOT.(c)) GO TO n2, n1 in columns 1 to 5.
-		int32_t top = free_wide_label(counter), exit = top > 0 ? free_wide_label(top) : 0;
-		if (depth >= max_open77 || exit == 0)
-			return -1;
-		counter = exit;
-		labelled_up_to_keyword(top);
-		add("IF (.NOT.", 9);
-		add(p + q.open, q.close + 1 - q.open);
-		add(") GO TO ", 8);
-		n += digits_of(exit, out + n);
-		add(p + q.close + 1, q.text - (q.close + 1));
-		write_laid_out(out, n, 6, Constant(), nullptr, 0, src.end());
-		Open *e = push(Kind77::cond, src.line_no);
-		e->top = top;
-		e->exit = exit;
-		e->indent = int16_t(q.keyword + 1);
-		return 1;
-	}
-	case Quick77::block_do: {
+	if (q.what == Quick77::block_do) {
 		// DO and a new label behind it, as the default conversion writes
 		// it where that stays by column 72; else laid out.
 		if (depth >= max_open77)
@@ -990,19 +972,7 @@ int quick_line(const Source &src, const QuickLook &q)
 		write_laid_out(out, n, 6, Constant(), nullptr, 0, src.end());
 		return 1;
 	}
-	case Quick77::classic_do: {
-		// Kept as it stands unless its loop needs a fresh terminal.
-		Terminal t = terminal_of(src.line_no);
-		if (depth >= max_open77 || t == Terminal::fresh)
-			return -1;
-		Open *e = push(Kind77::classic, src.line_no);
-		e->top = int32_t(q.do_label);
-		e->ends_at = q.do_label;
-		e->indent = int16_t(q.keyword + 1);
-		e->unsafe = t == Terminal::unsafe;
-		break;
-	}
-	case Quick77::end_do: {
+	if (q.what == Quick77::end_do) {
 		// The end of a DO WHILE, of a loop that stays as it stands, or of
 		// one that became a counted one (a labelled CONTINUE).
 		if (uncounted > 0 || depth == 0)
@@ -1038,14 +1008,66 @@ int quick_line(const Source &src, const QuickLook &q)
 		write_laid_out(out, n, 6, Constant(), nullptr, 0, src.end());
 		return 1;
 	}
-	case Quick77::other:
-	case Quick77::cont:
-		break;
+	if (q.what == Quick77::while_do) {
+		// n1 IF (.NOT.(c)) GO TO n2, n1 in columns 1 to 5.
+		int32_t top = free_wide_label(counter), exit = top > 0 ? free_wide_label(top) : 0;
+		if (depth >= max_open77 || exit == 0)
+			return -1;
+		counter = exit;
+		labelled_up_to_keyword(top);
+		add("IF (.NOT.", 9);
+		add(p + q.open, q.close + 1 - q.open);
+		add(") GO TO ", 8);
+		n += digits_of(exit, out + n);
+		add(p + q.close + 1, q.text - (q.close + 1));
+		write_laid_out(out, n, 6, Constant(), nullptr, 0, src.end());
+		Open *e = push(Kind77::cond, src.line_no);
+		e->top = top;
+		e->exit = exit;
+		e->indent = int16_t(q.keyword + 1);
+		return 1;
+	}
+	if (q.what == Quick77::classic_do) {
+		// Kept as it stands unless its loop needs a fresh terminal.
+		Terminal t = terminal_of(src.line_no);
+		if (depth >= max_open77 || t == Terminal::fresh)
+			return -1;
+		Open *e = push(Kind77::classic, src.line_no);
+		e->top = int32_t(q.do_label);
+		e->ends_at = q.do_label;
+		e->indent = int16_t(q.keyword + 1);
+		e->unsafe = t == Terminal::unsafe;
 	}
 	if (q.label > 0)
 		close_labelled(q.label, src.line_no, std::strcmp(src.end(), "\r\n") == 0, false,
 		               src.after);
 	return 0;
+}
+
+// The quick look at the line of src, whose first significant position is
+// i: at once for the commonest DO and END DO lines.
+QuickLook common_look(const Source &src, int i)
+{
+	const char *p = src.p;
+	int text = src.len - 1;
+	if (text >= 7 && p[text] == '\n') {
+		if (p[text - 1] == '\r')
+			text--;
+		QuickLook q;
+		Quick77 what = text <= last_column ? common77(p, text, &q.keyword, &q.after_keyword)
+		                                   : Quick77::look;
+		if (what != Quick77::look) {
+			if (!next_is_initial(src))
+				return q;
+			q.what = what;
+			q.text = text;
+			while (p[text - 1] == ' ' || p[text - 1] == '\t')
+				text--;
+			q.last_sig = text;
+			return q;
+		}
+	}
+	return quick77(src, i, false);
 }
 
 } // namespace
@@ -1062,7 +1084,7 @@ int quick_line(const Source &src, const QuickLook &q)
 	*taken = 0;
 	if (plain && !src.goes_on) {
 		// (IF goes to the whole reading at once.)
-		int quick = same_letter(src.p[i], 'I') ? -1 : quick_line(src, quick77(src, i, false));
+		int quick = same_letter(src.p[i], 'I') ? -1 : quick_line(src, common_look(src, i));
 		if (quick >= 0)
 			return quick > 0;
 		if (!may_convert77(src.p, src.len, src.limit, i, false, false, true))

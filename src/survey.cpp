@@ -322,33 +322,43 @@ Among blocks_look(const Source &src, int i, bool goes_on, bool plain)
 		for (s = 6; s < n && is_blank(p[s]);)
 			s++;
 	}
-	// Its first five significant characters, and whether it is a name.
-	char sig[5] = {0, 0, 0, 0, 0};
-	int count = 0, k = s;
-	for (; k < n; k++) {
-		char c = p[k];
-		if (is_blank(c))
-			continue;
-		if (!is_name_char(c))
-			break;
-		if (count < 5)
-			sig[count++] = uppercase(c);
-	}
-	if (sig[0] == 'D' && sig[1] == 'O') {
-		switch (quick77(src, i, true).what) {
-		case Quick77::block_do:
-		case Quick77::while_do:
+	int keyword, after_keyword;
+	Quick77 common = common77(p, n, &keyword, &after_keyword);
+	if (common == Quick77::block_do)
+		return Among::opens;
+	if (common == Quick77::end_do && next_is_initial(src))
+		return Among::closes;
+	if (s >= n)
+		return next_is_initial(src) ? Among::skip : Among::read;
+	char first = uppercase(p[s]), second = uppercase(p[s + 1]);
+	if (first == 'D' && second == 'O') {
+		Quick77 q = quick77(src, i, true).what;
+		if (q == Quick77::block_do || q == Quick77::while_do)
 			return Among::opens;
-		case Quick77::other:
-			return Among::skip;
-		default:
-			return Among::read;
-		}
+		return q == Quick77::other ? Among::skip : Among::read;
 	}
-	if (count == 5 && std::memcmp(sig, "ENDDO", 5) == 0)
-		return quick77(src, i, true).what == Quick77::end_do ? Among::closes : Among::read;
-	if (k < n)
-		return Among::skip;
+	if (first == 'E' && second == 'N') {
+		Quick77 q = quick77(src, i, true).what;
+		if (q == Quick77::end_do)
+			return Among::closes;
+		if (q == Quick77::other)
+			return Among::skip;
+	}
+	// Blanks mean nothing: DO or END DO may be spelt with blanks inside.
+	if ((first == 'D' || first == 'E') && (is_blank(second) || second == 'N')) {
+		char sig[5] = {0, 0, 0, 0, 0};
+		int count = 0;
+		for (int k = s; k < n && count < 5; k++)
+			if (!is_blank(p[k]))
+				sig[count++] = uppercase(p[k]);
+		if ((sig[0] == 'D' && sig[1] == 'O') || std::memcmp(sig, "ENDDO", 5) == 0)
+			return Among::read;
+	}
+	// Any other statement is no DO or END DO, unless it is a name that a
+	// continuation line behind comment lines goes on with.
+	for (int k = s; k < n; k++)
+		if (!is_name_char(p[k]) && !is_blank(p[k]))
+			return Among::skip;
 	return next_is_initial(src) ? Among::skip : Among::read;
 }
 
@@ -376,18 +386,13 @@ void survey_line(const Input &in, const char *p, int raw, long line, int i, bool
 	src.complete = in.at_eof;
 	src.goes_on = goes_on;
 	if (blocks_on_top()) {
-		switch (blocks_look(src, i, goes_on, plain)) {
-		case Among::skip:
-			return;
-		case Among::opens:
+		Among what = blocks_look(src, i, goes_on, plain);
+		if (what == Among::opens)
 			open_block();
-			return;
-		case Among::closes:
+		else if (what == Among::closes)
 			end_loop();
+		if (what != Among::read)
 			return;
-		case Among::read:
-			break;
-		}
 	}
 	// (IF goes to the whole reading at once.)
 	if (plain && !goes_on && !same_letter(p[i], 'I')) {
