@@ -490,6 +490,12 @@ bool open_loop(const Source &src, const Look77 &lk)
 		}
 		return false;
 	}
+	// With no room left the loop stays as it stands: it is not pushed, so
+	// nothing would end what a rewrite begins.
+	if (depth >= max_open77) {
+		push(Kind77::kept, src.line_no);
+		return false;
+	}
 	Terminal t = lk.do_label > 0 ? terminal_of(src.line_no) : Terminal::as_is;
 	if (t == Terminal::unsafe && lk.form != Form77::do_counted) {
 		cannot("loop", src.line_no);
@@ -951,8 +957,10 @@ int quick_line(const Source &src, const QuickLook &q)
 	if (q.what == Quick77::block_do) {
 		// DO and a new label behind it, as the default conversion writes
 		// it where that stays by column 72; else laid out.
-		if (depth >= max_open77)
-			return -1;
+		if (depth >= max_open77) {
+			push(Kind77::kept, src.line_no);
+			return 0;
+		}
 		int32_t top = next_label();
 		Open *e = push(top > 0 ? Kind77::counted : Kind77::kept, src.line_no);
 		if (top == 0)
@@ -975,7 +983,11 @@ int quick_line(const Source &src, const QuickLook &q)
 	if (q.what == Quick77::end_do) {
 		// The end of a DO WHILE, of a loop that stays as it stands, or of
 		// one that became a counted one (a labelled CONTINUE).
-		if (uncounted > 0 || depth == 0)
+		if (uncounted > 0) {
+			uncounted--;
+			return 0;
+		}
+		if (depth == 0)
 			return -1;
 		const Open &e = stack[std::size_t(depth - 1)];
 		if (e.kind == Kind77::cond && e.exit > 0) {
@@ -1010,8 +1022,12 @@ int quick_line(const Source &src, const QuickLook &q)
 	}
 	if (q.what == Quick77::while_do) {
 		// n1 IF (.NOT.(c)) GO TO n2, n1 in columns 1 to 5.
+		if (depth >= max_open77) {
+			push(Kind77::kept, src.line_no);
+			return 0;
+		}
 		int32_t top = free_wide_label(counter), exit = top > 0 ? free_wide_label(top) : 0;
-		if (depth >= max_open77 || exit == 0)
+		if (exit == 0)
 			return -1;
 		counter = exit;
 		labelled_up_to_keyword(top);
@@ -1030,13 +1046,15 @@ int quick_line(const Source &src, const QuickLook &q)
 	if (q.what == Quick77::classic_do) {
 		// Kept as it stands unless its loop needs a fresh terminal.
 		Terminal t = terminal_of(src.line_no);
-		if (depth >= max_open77 || t == Terminal::fresh)
+		if (depth < max_open77 && t == Terminal::fresh)
 			return -1;
-		Open *e = push(Kind77::classic, src.line_no);
-		e->top = int32_t(q.do_label);
-		e->ends_at = q.do_label;
-		e->indent = int16_t(q.keyword + 1);
-		e->unsafe = t == Terminal::unsafe;
+		// (With no room left it stays as it stands, not pushed.)
+		if (Open *e = push(Kind77::classic, src.line_no)) {
+			e->top = int32_t(q.do_label);
+			e->ends_at = q.do_label;
+			e->indent = int16_t(q.keyword + 1);
+			e->unsafe = t == Terminal::unsafe;
+		}
 	}
 	if (q.label > 0)
 		close_labelled(q.label, src.line_no, std::strcmp(src.end(), "\r\n") == 0, false,

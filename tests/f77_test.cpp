@@ -475,3 +475,24 @@ TEST(F77, ManyCommentLinesBehindEndDo)
 }
 
 } // namespace
+
+// A loop opened while 10,000 are open stays as it stands, DO WHILE too,
+// and so does its END DO: nothing is begun that nothing would end.
+TEST(F77, NoRoomForALoop)
+{
+	std::string in = "      SUBROUTINE S\n";
+	for (int k = 0; k < 10000; k++)
+		in += "      DO 10 K = 1, 2\n";
+	in += "      DO I = 1, N\n"
+	      "         X = 1\n"
+	      "      END DO\n"
+	      "      DO WHILE (X .GT. 1)\n"
+	      "         X = X - 1\n"
+	      "      END DO\n"
+	      "   10 CONTINUE\n"
+	      "      END\n" +
+	      comment_lines;
+	expect_every_reading(in, in,
+	                     "Too many nested loops at line 10002\n"
+	                     "Too many nested loops at line 10005\n");
+}
