@@ -322,12 +322,7 @@ Among blocks_look(const Source &src, int i, bool goes_on, bool plain)
 		for (s = 6; s < n && is_blank(p[s]);)
 			s++;
 	}
-	int keyword, after_keyword;
-	Quick77 common = common77(p, n, &keyword, &after_keyword);
-	if (common == Quick77::block_do)
-		return Among::opens;
-	if (common == Quick77::end_do && next_is_initial(src))
-		return Among::closes;
+	// (The commonest DO and END DO lines are taken before, by common_line.)
 	if (s >= n)
 		return next_is_initial(src) ? Among::skip : Among::read;
 	char first = uppercase(p[s]), second = uppercase(p[s + 1]);
@@ -360,6 +355,32 @@ Among blocks_look(const Source &src, int i, bool goes_on, bool plain)
 		if (!is_name_char(p[k]) && !is_blank(p[k]))
 			return Among::skip;
 	return next_is_initial(src) ? Among::skip : Among::read;
+}
+
+// What the line of raw characters at p, a plain one of the block scan with
+// no continuation line right behind it, comes to among loops with no label
+// behind DO when it is one of the commonest DO or END DO lines; else read.
+Among common_line(const Input &in, const char *p, int raw)
+{
+	int n = raw - 1;
+	if (n < 7 || p[n] != '\n')
+		return Among::read;
+	if (p[n - 1] == '\r')
+		n--;
+	if (n > last_column)
+		return Among::read;
+	int keyword, after_keyword;
+	Quick77 common = common77(p, n, &keyword, &after_keyword);
+	if (common == Quick77::block_do)
+		return Among::opens;
+	if (common == Quick77::end_do) {
+		Source src{p, raw, in.data + in.end, true, true, 0};
+		src.after = p + raw;
+		src.after_len = std::size_t(in.data + in.end - src.after);
+		if (next_is_initial(src))
+			return Among::closes;
+	}
+	return Among::read;
 }
 
 // The first piece of a line, raw characters at p, on line line; i is its
@@ -456,8 +477,21 @@ void survey_blocks(Input &in, Target t, bool labels)
 		int n = pick_lines(t, in.data, end, sc, picks.data(), true);
 		for (int k = 0; k < n; k++) {
 			const Pick &pk = picks[std::size_t(k)];
-			survey_line(in, in.data + pk.from, pk.raw, pk.line, pk.lead, pk.continued,
-			            !pk.stopped);
+			const char *p = in.data + pk.from;
+			// The commonest lines among loops with no label behind DO,
+			// before anything else is looked at.
+			if (blocks_on_top() && !pk.stopped && !pk.continued) {
+				Among what = common_line(in, p, pk.raw);
+				if (what == Among::opens) {
+					open_block();
+					continue;
+				}
+				if (what == Among::closes) {
+					end_loop();
+					continue;
+				}
+			}
+			survey_line(in, p, pk.raw, pk.line, pk.lead, pk.continued, !pk.stopped);
 		}
 	}
 	in.line = sc.line;
