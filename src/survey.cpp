@@ -41,7 +41,10 @@ long uncounted = 0;  // loops opened while that many were, as pass 2 counts them
 // Whether the innermost loop open is one with no label behind its DO (or
 // none is open, or pass 2's stack is full): then only DO and END DO
 // change anything, until a loop with a label behind its DO opens.
-bool blocks_on_top() { return uncounted > 0 || depth == 0 || seen[std::size_t(depth - 1)].blocks > 0; }
+bool blocks_on_top()
+{
+	return uncounted > 0 || depth == 0 || seen[std::size_t(depth - 1)].blocks > 0;
+}
 
 long &innermost_blocks() { return depth > 0 ? seen[std::size_t(depth - 1)].blocks : bottom; }
 
