@@ -29,9 +29,10 @@ struct Block {
 
 // The block at p; the byte behind it is read too (for --f77, the four
 // behind it). For --f77 (f77 set) a line is picked for a "!" in it too,
-// and for CY, IF and EX (or C, I and a blank) as its first non-blank:
-// CYCLE, IF ... EXIT, EXIT; but not for the EN of END IF or ENDIF, which
-// nothing can make a loop statement.
+// and for CY, IF, EX and GO (or C, I, G and a blank) as its first
+// non-blank: CYCLE, IF ... EXIT, EXIT, and the jumps the survey notes; but
+// not for the EN of END IF or ENDIF, which nothing can make a loop
+// statement.
 template <bool f77> [[gnu::always_inline]] inline Block classify(const char *p)
 {
 	Bytes v = Bytes::load(p), behind = Bytes::load(p + 1);
@@ -45,9 +46,9 @@ template <bool f77> [[gnu::always_inline]] inline Block classify(const char *p)
 	Bytes word = (((d & (next == 'o')) | (e & (next == 'n'))) | (sf & (next == 'u'))) |
 	             (((d | e) | sf) & blank_behind);
 	if (f77) {
-		Bytes c = folded == 'c', i = folded == 'i';
+		Bytes c = folded == 'c', i = folded == 'i', g = folded == 'g';
 		word = word | (((c & (next == 'y')) | (i & (next == 'f'))) | (e & (next == 'x'))) |
-		       ((c | i) & blank_behind);
+		       (((c | i) | g) & blank_behind) | (g & (next == 'o'));
 		Bytes third = Bytes::load(p + 2) | 0x20, fourth = Bytes::load(p + 3),
 		      fifth = Bytes::load(p + 4) | 0x20;
 		Bytes end_if = (e & (next == 'n')) & ((third == 'd') & (((fourth | 0x20) == 'i') |

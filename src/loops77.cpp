@@ -496,7 +496,10 @@ bool open_loop(const Source &src, const Look77 &lk)
 		push(Kind77::kept, src.line_no);
 		return false;
 	}
-	Terminal t = lk.do_label > 0 ? terminal_of(src.line_no) : Terminal::as_is;
+	// (A DO WHILE or DO with no control that a jump enters from outside is
+	// not to be restructured either.)
+	bool body = lk.form == Form77::do_cond || lk.form == Form77::do_bare;
+	Terminal t = lk.do_label > 0 || body ? terminal_of(src.line_no) : Terminal::as_is;
 	if (t == Terminal::unsafe && lk.form != Form77::do_counted) {
 		cannot("loop", src.line_no);
 		Open *e = push(Kind77::kept, src.line_no);
@@ -1027,7 +1030,7 @@ int quick_line(const Source &src, const QuickLook &q)
 			return 0;
 		}
 		int32_t top = free_wide_label(counter), exit = top > 0 ? free_wide_label(top) : 0;
-		if (exit == 0)
+		if (exit == 0 || terminal_of(src.line_no) == Terminal::unsafe)
 			return -1;
 		counter = exit;
 		labelled_up_to_keyword(top);

@@ -17,10 +17,10 @@ namespace looplab {
 
 namespace {
 
-// An open loop with a label behind its DO, as the survey sees it. The
-// loops with none cannot end at a label, and an EXIT or CYCLE aimed at
-// one changes nothing here: they are only counted, by the loop they are
-// opened in.
+// An open loop with a label behind its DO, or a DO WHILE or DO with no
+// control, as the survey sees it. The other loops cannot end at a label,
+// and an EXIT or CYCLE aimed at one changes nothing here: they are only
+// counted, by the loop they are opened in.
 struct Seen {
 	long label;   // the label that ends it
 	long line;    // its DO's line
@@ -30,6 +30,8 @@ struct Seen {
 	bool targeted;
 	long branch; // the preprocessor branch its DO stands in
 	long blocks; // loops with no label behind DO open inside it
+	bool body;   // a DO WHILE or DO with no control: a body that --f77
+	             // turns into IF and GO TO, which no jump may enter
 };
 
 std::array<Seen, max_open77> seen;
@@ -46,6 +48,11 @@ bool blocks_on_top()
 	return uncounted > 0 || depth == 0 || seen[std::size_t(depth - 1)].blocks > 0;
 }
 
+// Whether the survey only counts DO and END DO (and notes the labels
+// defined inside bodies): while the innermost loop open has no label
+// behind its DO.
+bool counting_only();
+
 long &innermost_blocks() { return depth > 0 ? seen[std::size_t(depth - 1)].blocks : bottom; }
 
 void open_block()
@@ -58,17 +65,87 @@ void open_block()
 	}
 }
 
-void end_loop()
+// The short list, by DO line.
+std::vector<std::pair<long, Terminal>> list;
+std::size_t cursor = 0;
+
+// Jumps into a loop's body: for the program unit read so far, the bodies
+// closed in it (DO line, end line), the labels defined inside bodies and
+// the labels that jump statements name, with their lines. At the unit's
+// END a body whose labels a jump from outside it names is not to be
+// restructured. (A jump statement is read on its first line: one that
+// names its label on a continuation line goes unseen.)
+struct Mark {
+	long label, line;
+	bool operator<(const Mark &o) const { return label < o.label; }
+};
+std::vector<std::pair<long, long>> bodies;
+std::vector<Mark> defined, named;
+int bodies_open = 0;
+// Past this many of one kind in a unit, its bodies are all taken as
+// entered.
+constexpr std::size_t max_marks = std::size_t(1) << 16;
+bool too_many = false;
+
+bool counting_only() { return blocks_on_top() || seen[std::size_t(depth - 1)].label == 0; }
+
+void note(std::vector<Mark> &marks, long label, long line)
+{
+	if (marks.size() == max_marks)
+		too_many = true;
+	else
+		marks.push_back({label, line});
+}
+
+void close_body(const Seen &s, long line)
+{
+	bodies_open--;
+	if (bodies.size() == max_marks)
+		too_many = true;
+	else
+		bodies.emplace_back(s.line, line);
+}
+
+// The end of a program unit (or of the input): its bodies are judged.
+void end_unit()
+{
+	if (!bodies.empty()) {
+		std::sort(named.begin(), named.end());
+		for (const auto &b : bodies) {
+			bool entered = too_many;
+			for (const Mark &d : defined) {
+				if (entered)
+					break;
+				if (d.line <= b.first || d.line > b.second)
+					continue;
+				auto r = std::equal_range(named.begin(), named.end(), Mark{d.label, 0});
+				for (auto j = r.first; j != r.second && !entered; ++j)
+					entered = j->line < b.first || j->line > b.second;
+			}
+			if (entered)
+				list.emplace_back(b.first, Terminal::unsafe);
+		}
+	}
+	bodies.clear();
+	defined.clear();
+	named.clear();
+	too_many = false;
+}
+
+void end_loop(long line)
 {
 	if (uncounted > 0) {
 		uncounted--;
 	} else if (open_loops > 0) {
 		open_loops--;
 		long &blocks = innermost_blocks();
-		if (blocks > 0)
+		if (blocks > 0) {
 			blocks--;
-		else
+		} else {
 			depth--;
+			if (seen[std::size_t(depth)].body)
+				close_body(seen[std::size_t(depth)], line);
+		}
 	}
 }
 
@@ -102,9 +179,6 @@ void preprocessor(const char *p, int n)
 	}
 }
 
-std::vector<std::pair<long, Terminal>> list;
-std::size_t cursor = 0;
-
 WholeStatement statement;
 
 // A statement with label ends the labelled loops that name it. Those
@@ -112,13 +186,16 @@ WholeStatement statement;
 // behind it: an EXIT or CYCLE aimed at one whose terminal is no CONTINUE
 // or is shared, or a DO WHILE or DO with no control among them. Then that
 // loop and every one around it that shares the terminal get a fresh one.
-void close_group(long label, bool continue_statement)
+void close_group(long label, bool continue_statement, long line)
 {
 	if (uncounted > 0)
 		return;
 	int top = depth;
-	while (!blocks_on_top() && seen[std::size_t(depth - 1)].label == label)
+	while (!blocks_on_top() && seen[std::size_t(depth - 1)].label == label) {
 		depth--;
+		if (seen[std::size_t(depth)].body)
+			close_body(seen[std::size_t(depth)], line);
+	}
 	int n = top - depth;
 	open_loops -= n;
 	if (n == 0)
@@ -153,12 +230,16 @@ void close_group(long label, bool continue_statement)
 
 void step(const Look77 &lk, long line)
 {
+	// (A label on the END DO of a body is inside it.)
+	if (lk.label > 0 && bodies_open > 0)
+		note(defined, lk.label, line);
+	bool body = lk.form == Form77::do_cond || lk.form == Form77::do_bare;
 	switch (lk.form) {
 	case Form77::do_counted:
 	case Form77::do_cond:
 	case Form77::do_bare:
 	case Form77::do_other:
-		if (lk.do_label == 0) {
+		if (lk.do_label == 0 && !body) {
 			open_block();
 		} else if (open_loops == max_open77) {
 			uncounted++;
@@ -167,15 +248,17 @@ void step(const Look77 &lk, long line)
 			Seen &s = seen[std::size_t(depth++)];
 			s.label = lk.do_label;
 			s.line = line;
-			s.counted = lk.form == Form77::do_counted;
-			s.special = lk.form == Form77::do_cond || lk.form == Form77::do_bare;
+			s.counted = lk.do_label > 0 && lk.form == Form77::do_counted;
+			s.special = lk.do_label > 0 && body;
 			s.targeted = false;
 			s.branch = branch();
 			s.blocks = 0;
+			s.body = body;
+			bodies_open += body;
 		}
 		break;
 	case Form77::end_do:
-		end_loop();
+		end_loop(line);
 		break;
 	case Form77::exit_loop:
 	case Form77::cycle_loop:
@@ -186,7 +269,7 @@ void step(const Look77 &lk, long line)
 		break;
 	}
 	if (lk.label > 0 && lk.form != Form77::end_do)
-		close_group(lk.label, lk.form == Form77::cont);
+		close_group(lk.label, lk.form == Form77::cont, line);
 }
 
 } // namespace
@@ -288,6 +371,117 @@ bool survey_candidate(const char *p, int raw, const char *end, int i, bool goes_
 
 namespace {
 
+// The labels a jump statement names, from k in the significant characters
+// b (n of them): GO TO n, GO TO (n, ...) [,] e, GO TO v [,] (n, ...).
+void note_go_to(const char *b, int n, int k, long line)
+{
+	if (k < n && !is_digit(b[k]) && b[k] != '(')
+		while (k < n && b[k] != '(')
+			k++;
+	bool list = k < n && b[k] == '(';
+	k += list;
+	while (k < n) {
+		long label = 0;
+		int digits = 0;
+		for (; k < n && is_digit(b[k]); k++, digits++)
+			if (digits < 6)
+				label = label * 10 + (b[k] - '0');
+		if (digits > 0 && label > 0 && label < 100000)
+			note(named, label, line);
+		if (!list || k >= n || b[k] != ',')
+			return;
+		k++;
+	}
+}
+
+// A statement line whose statement begins at s with G, I or E: the labels
+// its jump names (GO TO, IF (...) GO TO, IF (e) n1, n2, n3), or the end of
+// a program unit (END, END SUBROUTINE, ...). Read on this line alone, to
+// column 72 or a "!".
+void jumps_and_ends(const char *p, int raw, int s, long line, bool goes_on, bool plain)
+{
+	int text = raw < 72 ? raw : 72;
+	if (!plain)
+		if (const void *bang = std::memchr(p + s, '!', std::size_t(text - s)))
+			text = int(static_cast<const char *>(bang) - p);
+	char first = uppercase(p[s]);
+	if (first == 'I') {
+		// A jump behind IF (...) ends with its label: read back from the
+		// end, GO TO n, or n1, n2, n3 right behind the condition.
+		int k = text - 1;
+		while (k > s && is_blank(p[k]))
+			k--;
+		if (!is_digit(p[k]))
+			return;
+		auto blanks_back = [&] {
+			while (k > s && is_blank(p[k]))
+				k--;
+		};
+		auto label_back = [&]() -> long {
+			int end = k;
+			while (k > s && is_digit(p[k]))
+				k--;
+			if (end - k > 5)
+				return 0;
+			long label = 0;
+			for (int j = k + 1; j <= end; j++)
+				label = label * 10 + (p[j] - '0');
+			return label;
+		};
+		long labels[3];
+		int count = 0;
+		for (;;) {
+			long label = label_back();
+			if (label == 0)
+				return;
+			labels[count++] = label;
+			blanks_back();
+			if (p[k] != ',' || count == 3)
+				break;
+			k--;
+			blanks_back();
+		}
+		if (count == 1) {
+			for (const char *c = "OTOG"; *c; c++) {
+				if (!same_letter(p[k], *c))
+					return;
+				k--;
+				blanks_back();
+			}
+			note(named, labels[0], line);
+		} else if (p[k] == ')') {
+			for (int j = 0; j < count; j++)
+				note(named, labels[j], line);
+		}
+		return;
+	}
+	if (first == 'E' && !(same_letter(p[s + 1], 'N') && same_letter(p[s + 2], 'D')))
+		return;
+	// The significant characters from s.
+	char b[80];
+	int n = 0;
+	for (int k = s; k < text && n < int(sizeof b); k++) {
+		char c = p[k];
+		if (c == '!' || c == '\n' || c == '\r')
+			break;
+		if (!is_blank(c))
+			b[n++] = uppercase(c);
+	}
+	auto at = [&](int k, const char *word) {
+		for (int j = 0; word[j]; j++)
+			if (k + j >= n || b[k + j] != word[j])
+				return false;
+		return true;
+	};
+	if (at(0, "GOTO")) {
+		note_go_to(b, n, 4, line);
+	} else if (first == 'E' && !goes_on &&
+	           (n == 3 || at(3, "SUBROUTINE") || at(3, "FUNCTION") || at(3, "PROGRAM") ||
+	            at(3, "BLOCKDATA"))) {
+		end_unit();
+	}
+}
+
 // What a statement line comes to while the innermost loop open has no
 // label behind its DO.
 enum class Among : uint8_t {
@@ -330,8 +524,9 @@ Among blocks_look(const Source &src, int i, bool goes_on, bool plain)
 		return next_is_initial(src) ? Among::skip : Among::read;
 	char first = uppercase(p[s]), second = uppercase(p[s + 1]);
 	if (first == 'D' && second == 'O') {
+		// (A DO WHILE opens a body: it is read.)
 		Quick77 q = quick77(src, i, true).what;
-		if (q == Quick77::block_do || q == Quick77::while_do)
+		if (q == Quick77::block_do)
 			return Among::opens;
 		return q == Quick77::other ? Among::skip : Among::read;
 	}
@@ -403,18 +598,29 @@ void survey_line(const Input &in, const char *p, int raw, long line, int i, bool
 		i = skip_blanks(p, raw);
 	if (i >= raw || kept_as_is(p, raw, i))
 		return;
+	// Jumps and unit ends: by the statement's first letter; labels inside
+	// a body.
+	int s = i;
+	if (i < 6 && is_digit(p[i])) {
+		Field f = field_of(p, raw);
+		s = f.kind == LineKind::initial ? skip_blanks(p + f.from, raw - f.from) + f.from : raw;
+		if (f.kind == LineKind::initial && f.label > 0 && bodies_open > 0)
+			note(defined, f.label, line);
+	}
+	if (s < raw && (same_letter(p[s], 'G') || same_letter(p[s], 'I') || same_letter(p[s], 'E')))
+		jumps_and_ends(p, raw, s, line, goes_on, plain);
 	const char *q = p + raw;
 	Source src{p, raw, in.data + in.end, true, true, line};
 	src.after = q;
 	src.after_len = std::size_t(in.data + in.end - q);
 	src.complete = in.at_eof;
 	src.goes_on = goes_on;
-	if (blocks_on_top()) {
+	if (counting_only()) {
 		Among what = blocks_look(src, i, goes_on, plain);
 		if (what == Among::opens)
 			open_block();
 		else if (what == Among::closes)
-			end_loop();
+			end_loop(line);
 		if (what != Among::read)
 			return;
 	}
@@ -483,14 +689,14 @@ void survey_blocks(Input &in, Target t, bool labels)
 			const char *p = in.data + pk.from;
 			// The commonest lines among loops with no label behind DO,
 			// before anything else is looked at.
-			if (blocks_on_top() && !pk.stopped && !pk.continued) {
+			if (counting_only() && !pk.stopped && !pk.continued) {
 				Among what = common_line(in, p, pk.raw);
 				if (what == Among::opens) {
 					open_block();
 					continue;
 				}
 				if (what == Among::closes) {
-					end_loop();
+					end_loop(pk.line);
 					continue;
 				}
 			}
@@ -520,6 +726,8 @@ void survey_loops(Input &in, Target t, bool by_blocks, bool labels)
 	depth = 0;
 	uncounted = 0;
 	bottom = open_loops = 0;
+	bodies_open = 0;
+	end_unit();
 	nesting = too_deep = 0;
 	branch_count = 0;
 	bool line_start = true, more = true;
@@ -545,6 +753,7 @@ void survey_loops(Input &in, Target t, bool by_blocks, bool labels)
 		    },
 		    [] {});
 	}
+	end_unit();
 	std::sort(list.begin(), list.end());
 }
 
