@@ -401,6 +401,8 @@ void note_go_to(const char *b, int n, int k, long line)
 void jumps_and_ends(const char *p, int raw, int s, long line, bool goes_on, bool plain)
 {
 	int text = raw < 72 ? raw : 72;
+	if (s >= text)
+		return;
 	if (!plain)
 		if (const void *bang = std::memchr(p + s, '!', std::size_t(text - s)))
 			text = int(static_cast<const char *>(bang) - p);
@@ -455,7 +457,7 @@ void jumps_and_ends(const char *p, int raw, int s, long line, bool goes_on, bool
 		}
 		return;
 	}
-	if (first == 'E' && !(same_letter(p[s + 1], 'N') && same_letter(p[s + 2], 'D')))
+	if (first == 'E' && !(s + 2 < text && same_letter(p[s + 1], 'N') && same_letter(p[s + 2], 'D')))
 		return;
 	// The significant characters from s.
 	char b[80];

@@ -553,3 +553,12 @@ TEST(F77, NoRoomForALoop)
 	                     "Too many nested loops at line 10002\n"
 	                     "Too many nested loops at line 10005\n");
 }
+
+// Jumps are read within column 72 and the line: a statement that begins
+// past column 72, or an E at the very end of the input, is read no
+// further than its line.
+TEST(F77, JumpsReadWithinTheLine)
+{
+	std::string in = "   10" + std::string(70, ' ') + "GO TO 20\n      IF (X) GO TO 10\n      E";
+	expect_every_reading(in, in, "");
+}
