@@ -408,8 +408,15 @@ void jumps_and_ends(const char *p, int raw, int s, long line, bool goes_on, bool
 			text = int(static_cast<const char *>(bang) - p);
 	char first = uppercase(p[s]);
 	if (first == 'I') {
-		// A jump behind IF (...) ends with its label: read back from the
-		// end, GO TO n, or n1, n2, n3 right behind the condition.
+		// IF, then a jump behind the condition ends with its label: read
+		// back from the end, GO TO n, or n1, n2, n3 right behind the
+		// condition. (Only IF: the block scan picks no other line that
+		// begins with I.)
+		int f = s + 1;
+		while (f < text && is_blank(p[f]))
+			f++;
+		if (f >= text || !same_letter(p[f], 'F'))
+			return;
 		int k = text - 1;
 		while (k > s && is_blank(p[k]))
 			k--;

@@ -342,6 +342,18 @@ TEST(F77, EveryLoopForm)
 	     "Cannot restructure loop at line 3\n"
 	     "Cannot restructure loop at line 7\n"
 	     "Cannot restructure EXIT at line 9\n"},
+	    // Only an IF is read for the jump behind it: a statement that merely
+	    // begins with I is none, in every reading alike.
+	    {"not_an_if",
+	     "      DO WHILE (X .GT. 0)\n"
+	     "   30    X = X - 1\n"
+	     "      END DO\n"
+	     "      I, 2) GO TO 30\n",
+	     "    1 IF (.NOT.(X .GT. 0)) GO TO 2\n"
+	     "   30    X = X - 1\n"
+	     "      GO TO 1\n"
+	     "    2 CONTINUE\n"
+	     "      I, 2) GO TO 30\n"},
 	    {"col72",
 	     "                  DO WHILE (ALPHA .LT. BETA .AND. GAMMA .LT. DELTAX)\n"
 	     "                     ALPHA = ALPHA + 1\n"
