@@ -274,6 +274,41 @@ void step(const Look77 &lk, long line)
 
 } // namespace
 
+namespace {
+
+// Whether the block scan of --f77 picks a line for its first significant
+// character, at i of the raw characters at p (a name): DO, EN, EX, SU, FU,
+// CY, IF, GO, one of their first letters and a blank, or a digit; but not
+// END IF or ENDIF.
+bool picked_lead(const char *p, int i, int raw)
+{
+	auto at = [&](int k) { return k < raw ? char(p[k] | 0x20) : '\n'; };
+	char c = at(i), next = at(i + 1);
+	if (is_digit(p[i]) || is_blank(i + 1 < raw ? p[i + 1] : '\n'))
+		return is_digit(p[i]) || std::strchr("defscig", c) != nullptr;
+	switch (c) {
+	case 'd':
+	case 'g':
+		return next == 'o';
+	case 'e':
+		if (next == 'n' && at(i + 2) == 'd' &&
+		    (at(i + 3) == 'i' || (i + 3 < raw && p[i + 3] == ' ' && at(i + 4) == 'i')))
+			return false;
+		return next == 'n' || next == 'x';
+	case 's':
+	case 'f':
+		return next == 'u';
+	case 'c':
+		return next == 'y';
+	case 'i':
+		return next == 'f';
+	default:
+		return false;
+	}
+}
+
+} // namespace
+
 bool survey_candidate(const char *p, int raw, const char *end, int i, bool goes_on, int separator)
 {
 	for (int k = 0; k < 5 && k < raw && p[k] != '\t'; k++)
@@ -296,10 +331,14 @@ bool survey_candidate(const char *p, int raw, const char *end, int i, bool goes_
 		k++;
 	if (k < raw && p[k] == ':')
 		return true;
-	// (A continuation line may follow behind comment lines too.)
+	// (A continuation line may follow behind comment lines too: looked for
+	// only behind a line the block scan picks, so that both readings find
+	// the same.)
 	if (k == raw || p[k] == '!' || p[k] == '{') {
 		if (goes_on || p[raw - 1] != '\n')
 			return true;
+		if (k == raw && !picked_lead(p, i, raw))
+			return false;
 		Source next{p, raw, end, false, false, 0};
 		next.after = p + raw;
 		next.after_len = std::size_t(end - next.after);

@@ -574,3 +574,18 @@ TEST(F77, JumpsReadWithinTheLine)
 	std::string in = "   10" + std::string(70, ' ') + "GO TO 20\n      IF (X) GO TO 10\n      E";
 	expect_every_reading(in, in, "");
 }
+
+// A statement of nothing but a name, whose continuation line behind a
+// comment line makes a construct name of it, is read alike by the block
+// scan, which does not pick its line, and piece by piece.
+TEST(F77, NameBehindCommentLinesReadAlike)
+{
+	std::string in = "      NA\n"
+	                 "C     between\n"
+	                 "     1ME: DO K = 1, 2\n"
+	                 "         X = X + 1\n"
+	                 "      END DO NAME\n" +
+	                 comment_lines;
+	Converted pieces = convert77_in_memory(in, looplab::Reading{looplab::best_target(), false});
+	expect_every_reading(in, pieces.out, pieces.said);
+}
