@@ -175,6 +175,16 @@ bool while_control(const char *p, int k, int text, int *open, int *close)
 
 } // namespace
 
+int quick_text(const char *p, int raw)
+{
+	int text = raw - 1;
+	if (raw < 8 || p[text] != '\n')
+		return -1;
+	if (p[text - 1] == '\r')
+		text--;
+	return text <= last_column ? text : -1;
+}
+
 Quick77 common77(const char *p, int n, int *keyword, int *after_keyword)
 {
 	if (!six_spaces(p))
@@ -224,8 +234,9 @@ QuickLook quick77(const Source &src, int i, bool survey)
 	const QuickLook look;
 	QuickLook r;
 	const char *p = src.p;
-	int n = src.len;
-	if (n < 8 || p[n - 1] != '\n' || p[5] != ' ')
+	// What stands past column 72 is left to the whole reading.
+	int text = quick_text(p, src.len);
+	if (text < 0 || p[5] != ' ')
 		return look;
 	if (!six_spaces(p))
 		for (int k = 0; k < 5; k++) {
@@ -234,12 +245,6 @@ QuickLook quick77(const Source &src, int i, bool survey)
 			else if (p[k] != ' ')
 				return look;
 		}
-	int text = n - 1;
-	if (p[text - 1] == '\r')
-		text--;
-	// What stands past column 72 is left to the whole reading.
-	if (text > last_column)
-		return look;
 	r.text = text;
 	for (i = 6; i < text && p[i] == ' ';)
 		i++;

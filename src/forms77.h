@@ -86,13 +86,17 @@ struct QuickLook {
 	int open = -1, close = -1; // while_do: its condition's parentheses
 };
 
+// Where the text of the line of raw characters at p ends, before its CR LF
+// or LF, for the quick looks: -1 for a line of fewer than eight characters,
+// with no line end, or with text past column 72.
+int quick_text(const char *p, int raw);
+
 // The commonest DO and END DO lines, read at once: the text at p, n
 // characters before its line end, is six blanks, then DO, a name, "=" and
 // a "," with nothing between that the quick look stops at (block_do), or
 // END DO and nothing behind it (end_do, which ends the statement when no
 // continuation line follows); *keyword and *after_keyword get where DO or
-// END DO begins and ends. Else look. Where the text reaches past column
-// 72 is for the caller to know.
+// END DO begins and ends. Else look. n is as quick_text gives it.
 Quick77 common77(const char *p, int n, int *keyword, int *after_keyword);
 
 // The quick look at the statement line in src, which ends with its newline

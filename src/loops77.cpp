@@ -1070,13 +1070,10 @@ int quick_line(const Source &src, const QuickLook &q)
 QuickLook common_look(const Source &src, int i)
 {
 	const char *p = src.p;
-	int text = src.len - 1;
-	if (text >= 7 && p[text] == '\n') {
-		if (p[text - 1] == '\r')
-			text--;
+	int text = quick_text(p, src.len);
+	if (text >= 0) {
 		QuickLook q;
-		Quick77 what = text <= last_column ? common77(p, text, &q.keyword, &q.after_keyword)
-		                                   : Quick77::look;
+		Quick77 what = common77(p, text, &q.keyword, &q.after_keyword);
 		if (what != Quick77::look) {
 			if (!next_is_initial(src))
 				return q;

@@ -39,6 +39,7 @@ int depth = 0;
 long bottom = 0;     // loops with no label behind DO open outside all in seen
 long open_loops = 0; // all loops open, as pass 2 holds them
 long uncounted = 0;  // loops opened while that many were, as pass 2 counts them
+int bodies_open = 0; // of the loops in seen, those that are bodies
 
 // Whether the innermost loop open is one with no label behind its DO (or
 // none is open, or pass 2's stack is full): then only DO and END DO
@@ -51,7 +52,7 @@ bool blocks_on_top()
 // Whether the survey only counts DO and END DO (and notes the labels
 // defined inside bodies): while the innermost loop open has no label
 // behind its DO.
-bool counting_only();
+bool counting_only() { return blocks_on_top() || seen[std::size_t(depth - 1)].label == 0; }
 
 long &innermost_blocks() { return depth > 0 ? seen[std::size_t(depth - 1)].blocks : bottom; }
 
@@ -81,13 +82,10 @@ struct Mark {
 };
 std::vector<std::pair<long, long>> bodies;
 std::vector<Mark> defined, named;
-int bodies_open = 0;
 // Past this many of one kind in a unit, its bodies are all taken as
 // entered.
 constexpr std::size_t max_marks = std::size_t(1) << 16;
 bool too_many = false;
-
-bool counting_only() { return blocks_on_top() || seen[std::size_t(depth - 1)].label == 0; }
 
 void note(std::vector<Mark> &marks, long label, long line)
 {
@@ -271,10 +269,6 @@ void step(const Look77 &lk, long line)
 	if (lk.label > 0 && lk.form != Form77::end_do)
 		close_group(lk.label, lk.form == Form77::cont, line);
 }
-
-} // namespace
-
-namespace {
 
 // Whether the block scan of --f77 picks a line for its first significant
 // character, at i of the raw characters at p (a name): DO, EN, EX, SU, FU,
@@ -549,12 +543,8 @@ enum class Among : uint8_t {
 Among blocks_look(const Source &src, int i, bool goes_on, bool plain)
 {
 	const char *p = src.p;
-	int n = src.len - 1;
-	if (!plain || goes_on || n < 7 || p[n] != '\n')
-		return Among::read;
-	if (p[n - 1] == '\r')
-		n--;
-	if (n > last_column)
+	int n = quick_text(p, src.len);
+	if (!plain || goes_on || n < 0)
 		return Among::read;
 	// The statement's start, behind a label field of digits and blanks.
 	int s = i;
@@ -608,12 +598,8 @@ Among blocks_look(const Source &src, int i, bool goes_on, bool plain)
 // behind DO when it is one of the commonest DO or END DO lines; else read.
 Among common_line(const Input &in, const char *p, int raw)
 {
-	int n = raw - 1;
-	if (n < 7 || p[n] != '\n')
-		return Among::read;
-	if (p[n - 1] == '\r')
-		n--;
-	if (n > last_column)
+	int n = quick_text(p, raw);
+	if (n < 0)
 		return Among::read;
 	int keyword, after_keyword;
 	Quick77 common = common77(p, n, &keyword, &after_keyword);
@@ -649,8 +635,10 @@ void survey_line(const Input &in, const char *p, int raw, long line, int i, bool
 	// Jumps and unit ends: by the statement's first letter; labels inside
 	// a body.
 	int s = i;
-	if (i < 6 && is_digit(p[i])) {
-		Field f = field_of(p, raw);
+	Field f{};
+	bool field_known = i < 6 && is_digit(p[i]);
+	if (field_known) {
+		f = field_of(p, raw);
 		s = f.kind == LineKind::initial ? skip_blanks(p + f.from, raw - f.from) + f.from : raw;
 		if (f.kind == LineKind::initial && f.label > 0 && bodies_open > 0)
 			note(defined, f.label, line);
@@ -702,7 +690,8 @@ void survey_line(const Input &in, const char *p, int raw, long line, int i, bool
 	}
 	if (!survey_candidate(p, raw, in.data + in.end, i, goes_on, plain ? 0 : -1))
 		return;
-	Field f = field_of(p, raw);
+	if (!field_known)
+		f = field_of(p, raw);
 	if (f.kind != LineKind::initial)
 		return;
 	int from = f.label >= 0 ? f.from : i;
