@@ -761,8 +761,13 @@ bool jump(const Source &src, const Look77 &lk)
 // closing lines go behind its last line.
 void close_labelled(long label, long last_line, bool crlf, bool open_end, const char *end_at)
 {
-	if (uncounted > 0)
-		return;
+	// Loops opened while the stack was full stand inside its top: when
+	// that one ends here, they end here or before.
+	if (uncounted > 0) {
+		if (depth == 0 || stack[std::size_t(depth - 1)].ends_at != label)
+			return;
+		uncounted = 0;
+	}
 	while (depth > 0 && stack[std::size_t(depth - 1)].ends_at == label) {
 		const Open &e = stack[std::size_t(--depth)];
 		// Only loops with lines to end them wait: a labelled one with a

@@ -51,8 +51,13 @@ bool blocks_on_top()
 
 // Whether the survey only counts DO and END DO (and notes the labels
 // defined inside bodies): while the innermost loop open has no label
-// behind its DO.
-bool counting_only() { return blocks_on_top() || seen[std::size_t(depth - 1)].label == 0; }
+// behind its DO. (Loops opened with no room left end at the latest with
+// the innermost one held: its label is read.)
+bool counting_only()
+{
+	return depth == 0 || seen[std::size_t(depth - 1)].blocks > 0 ||
+	       seen[std::size_t(depth - 1)].label == 0;
+}
 
 long &innermost_blocks() { return depth > 0 ? seen[std::size_t(depth - 1)].blocks : bottom; }
 
@@ -186,8 +191,14 @@ WholeStatement statement;
 // loop and every one around it that shares the terminal get a fresh one.
 void close_group(long label, bool continue_statement, long line)
 {
-	if (uncounted > 0)
-		return;
+	// Loops opened with no room left stand inside the innermost one held:
+	// when that one ends here, they end here or before.
+	if (uncounted > 0) {
+		if (depth == 0 || seen[std::size_t(depth - 1)].blocks > 0 ||
+		    seen[std::size_t(depth - 1)].label != label)
+			return;
+		uncounted = 0;
+	}
 	int top = depth;
 	while (!blocks_on_top() && seen[std::size_t(depth - 1)].label == label) {
 		depth--;

@@ -566,6 +566,30 @@ TEST(F77, NoRoomForALoop)
 	                     "Too many nested loops at line 10005\n");
 }
 
+// Loops opened with no room left end with the loop around them that
+// shares their terminal: an EXIT from the outermost still gets its exit
+// label written.
+TEST(F77, FullStackEndsAtTheSharedTerminal)
+{
+	std::string loops;
+	for (int k = 0; k < 10000; k++)
+		loops += "      DO 10 K = 1, 2\n";
+	std::string in = "      SUBROUTINE S\n"
+	                 "      DO 10 J = 1, 2\n"
+	                 "         IF (J .EQ. 2) EXIT\n" +
+	                 loops + "   10 CONTINUE\n      END\n" + comment_lines;
+	std::string out = "      SUBROUTINE S\n"
+	                  "      DO 1 J = 1, 2\n"
+	                  "         IF (J .EQ. 2) GO TO 2\n" +
+	                  loops +
+	                  "   10 CONTINUE\n"
+	                  "    1 CONTINUE\n"
+	                  "    2 CONTINUE\n"
+	                  "      END\n" +
+	                  comment_lines;
+	expect_every_reading(in, out, "Too many nested loops at line 10003\n");
+}
+
 // Jumps are read within column 72 and the line: a statement that begins
 // past column 72, or an E at the very end of the input, is read no
 // further than its line.
