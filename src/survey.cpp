@@ -535,6 +535,55 @@ void jumps_and_ends(const char *p, int raw, int s, long line, bool goes_on, bool
 	}
 }
 
+// The labels that a jump statement gathered whole in w names: GO TO ...,
+// IF (c) GO TO ..., IF (e) n1, n2, n3. Returns false when it could not
+// be gathered whole.
+bool jumps_gathered(const WholeStatement &w, long line)
+{
+	if (!w.whole || w.sig_full)
+		return false;
+	const char *b = w.sig.data();
+	int n = w.count_sig, k = 0;
+	if (w.is(0, "IF(")) {
+		int open = 0;
+		for (k = 2; k < n; k++) {
+			open += (b[k] == '(') - (b[k] == ')');
+			if (open == 0)
+				break;
+		}
+		if (++k >= n)
+			return true;
+		if (is_digit(b[k])) {
+			// Labels and commas alone to the end: an arithmetic IF.
+			int j = k;
+			while (j < n && (is_digit(b[j]) || b[j] == ','))
+				j++;
+			for (long label = 0; j == n && k <= n; k++) {
+				if (k < n && is_digit(b[k])) {
+					label = label < 100000 ? label * 10 + (b[k] - '0') : label;
+				} else {
+					if (label > 0 && label < 100000)
+						note(named, label, line);
+					label = 0;
+				}
+			}
+			return true;
+		}
+	}
+	if (w.is(k, "GOTO"))
+		note_go_to(b, n, k + 4, line);
+	return true;
+}
+
+// The labels named by the jump whose initial line is in src, when
+// continuation lines follow it: read over all of them. Returns false when
+// none follows, or the statement could not be gathered whole.
+bool continued_jump(const Source &src, long line)
+{
+	gather(src, statement);
+	return statement.continuation_lines > 0 && jumps_gathered(statement, line);
+}
+
 // What a statement line comes to while the innermost loop open has no
 // label behind its DO.
 enum class Among : uint8_t {
@@ -654,14 +703,20 @@ void survey_line(const Input &in, const char *p, int raw, long line, int i, bool
 		if (f.kind == LineKind::initial && f.label > 0 && bodies_open > 0)
 			note(defined, f.label, line);
 	}
-	if (s < raw && (same_letter(p[s], 'G') || same_letter(p[s], 'I') || same_letter(p[s], 'E')))
-		jumps_and_ends(p, raw, s, line, goes_on, plain);
 	const char *q = p + raw;
 	Source src{p, raw, in.data + in.end, true, true, line};
 	src.after = q;
 	src.after_len = std::size_t(in.data + in.end - q);
 	src.complete = in.at_eof;
 	src.goes_on = goes_on;
+	// A jump that goes on onto continuation lines (behind comment lines
+	// too) is read whole.
+	if (s < raw && (same_letter(p[s], 'G') || same_letter(p[s], 'I'))) {
+		if ((!goes_on && next_is_initial(src)) || !continued_jump(src, line))
+			jumps_and_ends(p, raw, s, line, goes_on, plain);
+	} else if (s < raw && same_letter(p[s], 'E')) {
+		jumps_and_ends(p, raw, s, line, goes_on, plain);
+	}
 	if (counting_only()) {
 		Among what = blocks_look(src, i, goes_on, plain);
 		if (what == Among::opens)

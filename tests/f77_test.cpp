@@ -342,6 +342,55 @@ TEST(F77, EveryLoopForm)
 	     "Cannot restructure loop at line 3\n"
 	     "Cannot restructure loop at line 7\n"
 	     "Cannot restructure EXIT at line 9\n"},
+	    // A jump whose labels stand on continuation lines is read over all
+	    // of them, comment lines among them too.
+	    {"jump_continued",
+	     "      IF (I .EQ. 0)\n"
+	     "     1   GO TO 20\n"
+	     "      GO TO (10,\n"
+	     "C     between\n"
+	     "     1       30) I\n"
+	     "      IF (I)\n"
+	     "     1  10, 40, 10\n"
+	     "      DO WHILE (I .LT. 3)\n"
+	     "   20    I = I + 1\n"
+	     "      END DO\n"
+	     "      DO WHILE (I .LT. 5)\n"
+	     "   30    I = I + 1\n"
+	     "      END DO\n"
+	     "      DO WHILE (I .LT. 7)\n"
+	     "   40    I = I + 1\n"
+	     "      END DO\n"
+	     "      DO WHILE (I .LT. 9)\n"
+	     "   50    I = I + 1\n"
+	     "      END DO\n"
+	     "   10 IF (I .LT.\n"
+	     "     1    9) GO TO 10\n",
+	     "      IF (I .EQ. 0)\n"
+	     "     1   GO TO 20\n"
+	     "      GO TO (10,\n"
+	     "C     between\n"
+	     "     1       30) I\n"
+	     "      IF (I)\n"
+	     "     1  10, 40, 10\n"
+	     "      DO WHILE (I .LT. 3)\n"
+	     "   20    I = I + 1\n"
+	     "      END DO\n"
+	     "      DO WHILE (I .LT. 5)\n"
+	     "   30    I = I + 1\n"
+	     "      END DO\n"
+	     "      DO WHILE (I .LT. 7)\n"
+	     "   40    I = I + 1\n"
+	     "      END DO\n"
+	     "    1 IF (.NOT.(I .LT. 9)) GO TO 2\n"
+	     "   50    I = I + 1\n"
+	     "      GO TO 1\n"
+	     "    2 CONTINUE\n"
+	     "   10 IF (I .LT.\n"
+	     "     1    9) GO TO 10\n",
+	     "Cannot restructure loop at line 8\n"
+	     "Cannot restructure loop at line 11\n"
+	     "Cannot restructure loop at line 14\n"},
 	    // Only an IF is read for the jump behind it: a statement that merely
 	    // begins with I is none, in every reading alike.
 	    {"not_an_if",
