@@ -129,14 +129,20 @@ void put_closers(const Open &e, bool crlf)
 		put_new_line(e.exit, e.indent, "CONTINUE", 0, crlf);
 }
 
-// Preprocessor groups: each branch starts from the loops open at the #if;
-// after the #endif those of the first branch stand.
+// Preprocessor groups: each branch starts from the loops open at the #if,
+// and from the label numbers given by then, so that the loops a branch
+// leaves open have the same labels as those of the branch before; after
+// the #endif those of the first branch stand.
 constexpr int max_groups77 = 8;
 struct Group77 {
 	int at_if;
 	int first_depth;
 	int branches;
 	bool differ;
+	// A label given in a branch to a loop open at the #if (its exit label)
+	// stands behind the group: the branches behind take no label again.
+	bool escaped;
+	int32_t counter_at_if, counter_max;
 	std::array<Open, max_open77> saved, first;
 };
 std::array<Group77, max_groups77> groups;
@@ -148,6 +154,7 @@ void share_exit(int k)
 {
 	for (int g = 0; g < n_groups; g++) {
 		Group77 &gr = groups[std::size_t(g)];
+		gr.escaped |= k < gr.at_if;
 		if (k < gr.at_if && gr.saved[std::size_t(k)].line == stack[std::size_t(k)].line)
 			gr.saved[std::size_t(k)].exit = stack[std::size_t(k)].exit;
 		if (gr.branches > 1 && k < gr.first_depth &&
@@ -901,7 +908,8 @@ void start_loops77()
 		Group77 &gr = groups[std::size_t(n_groups++)];
 		gr.at_if = depth;
 		gr.branches = 1;
-		gr.differ = false;
+		gr.differ = gr.escaped = false;
+		gr.counter_at_if = gr.counter_max = counter;
 		std::copy(stack.begin(), stack.begin() + depth, gr.saved.begin());
 		return;
 	}
@@ -920,13 +928,27 @@ void start_loops77()
 		std::copy(stack.begin(), stack.begin() + depth, gr.first.begin());
 	} else if (depth != gr.first_depth) {
 		gr.differ = true;
+	} else {
+		// The same loops, with the same labels, as the first branch left:
+		// their ends behind the #endif are written for those.
+		for (int k = 0; k < depth && !gr.differ; k++) {
+			const Open &a = stack[std::size_t(k)], &b = gr.first[std::size_t(k)];
+			gr.differ = a.kind != b.kind || a.unsafe != b.unsafe || a.top != b.top ||
+			            a.fresh != b.fresh || a.exit != b.exit || a.ends_at != b.ends_at ||
+			            !(a.name == b.name);
+		}
 	}
+	if (counter > gr.counter_max)
+		gr.counter_max = counter;
 	if (next) {
 		std::copy(gr.saved.begin(), gr.saved.begin() + gr.at_if, stack.begin());
 		depth = gr.at_if;
 		gr.branches++;
+		if (!gr.escaped)
+			counter = gr.counter_at_if;
 		return;
 	}
+	counter = gr.counter_max;
 	if (gr.branches > 1) {
 		std::copy(gr.first.begin(), gr.first.begin() + gr.first_depth, stack.begin());
 		depth = gr.first_depth;

@@ -342,6 +342,59 @@ TEST(F77, EveryLoopForm)
 	     "Cannot restructure loop at line 3\n"
 	     "Cannot restructure loop at line 7\n"
 	     "Cannot restructure EXIT at line 9\n"},
+	    // Each branch of a preprocessor group takes the label numbers from
+	    // where the #if stood, so that the ends behind the #endif fit the
+	    // loops of whichever branch is compiled; but not those given in a
+	    // branch to a loop open at the #if (the bare DO's exit label).
+	    {"preprocessor_branches",
+	     "#if 0\n"
+	     "      DO I = 1, N\n"
+	     "      DO J = 1, N\n"
+	     "#else\n"
+	     "      DO K = 1, N\n"
+	     "      DO L = 1, N\n"
+	     "#endif\n"
+	     "         X = X + 1\n"
+	     "      END DO\n"
+	     "      END DO\n"
+	     "      DO\n"
+	     "#ifdef A\n"
+	     "         IF (X .GT. 5) EXIT\n"
+	     "         DO I = 1, 2\n"
+	     "            X = X - 1\n"
+	     "         END DO\n"
+	     "#else\n"
+	     "         DO I = 1, 3\n"
+	     "            X = X - 1\n"
+	     "         END DO\n"
+	     "#endif\n"
+	     "         X = X - 1\n"
+	     "      END DO\n",
+	     "#if 0\n"
+	     "      DO 1 I = 1, N\n"
+	     "      DO 2 J = 1, N\n"
+	     "#else\n"
+	     "      DO 1 K = 1, N\n"
+	     "      DO 2 L = 1, N\n"
+	     "#endif\n"
+	     "         X = X + 1\n"
+	     "    2 CONTINUE\n"
+	     "    1 CONTINUE\n"
+	     "    3 CONTINUE\n"
+	     "#ifdef A\n"
+	     "         IF (X .GT. 5) GO TO 4\n"
+	     "         DO 5 I = 1, 2\n"
+	     "            X = X - 1\n"
+	     "    5    CONTINUE\n"
+	     "#else\n"
+	     "         DO 6 I = 1, 3\n"
+	     "            X = X - 1\n"
+	     "    6    CONTINUE\n"
+	     "#endif\n"
+	     "         X = X - 1\n"
+	     "      GO TO 3\n"
+	     "    4 CONTINUE\n",
+	     ""},
 	    // A jump whose labels stand on continuation lines is read over all
 	    // of them, comment lines among them too.
 	    {"jump_continued",
