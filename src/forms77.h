@@ -29,6 +29,9 @@ enum class Form77 : uint8_t {
 // How many loops can be open at once in --f77, as in the default mode; the
 // loops opened while that many are are left as they stand, with a message.
 constexpr int max_open77 = max_open;
+// Preprocessor groups nested this deep have each branch start from the
+// loops open at the #if; deeper ones are passed over.
+constexpr int max_groups77 = 8;
 
 // A construct name, folded to upper case.
 constexpr int max_name = 31;

@@ -133,7 +133,6 @@ void put_closers(const Open &e, bool crlf)
 // and from the label numbers given by then, so that the loops a branch
 // leaves open have the same labels as those of the branch before; after
 // the #endif those of the first branch stand.
-constexpr int max_groups77 = 8;
 struct Group77 {
 	int at_if;
 	int first_depth;

@@ -163,9 +163,97 @@ long branch_count = 0;
 
 long branch() { return nesting > 0 ? branches[std::size_t(nesting - 1)] : 0; }
 
+// The loops open, as pass 2 holds them in preprocessor groups: each branch
+// starts from those open at the #if, and after the #endif those of the
+// first branch stand. An EXIT or CYCLE aimed in one branch at a loop open
+// at the #if counts in the others too.
+struct State {
+	int depth;
+	long bottom, open_loops, uncounted;
+	int bodies_open;
+};
+struct Group {
+	State at_if, at_first;
+	int branches;
+	std::array<Seen, max_open77> saved, first;
+};
+std::array<Group, max_groups77> groups;
+int n_groups = 0, deeper = 0;
+// A loop that a later branch leaves open where the first branch left
+// another, with that one's DO line, in the order found.
+std::vector<std::pair<long, long>> twins;
+
+State state_now() { return {depth, bottom, open_loops, uncounted, bodies_open}; }
+
+void take_state(const State &st, const std::array<Seen, max_open77> &from)
+{
+	depth = st.depth;
+	bottom = st.bottom;
+	open_loops = st.open_loops;
+	uncounted = st.uncounted;
+	bodies_open = st.bodies_open;
+	std::copy(from.begin(), from.begin() + depth, seen.begin());
+}
+
+void share_target(int k)
+{
+	for (int g = 0; g < n_groups; g++) {
+		Group &gr = groups[std::size_t(g)];
+		if (k < gr.at_if.depth && gr.saved[std::size_t(k)].line == seen[std::size_t(k)].line)
+			gr.saved[std::size_t(k)].targeted = true;
+		if (gr.branches > 1 && k < gr.at_first.depth &&
+		    gr.first[std::size_t(k)].line == seen[std::size_t(k)].line)
+			gr.first[std::size_t(k)].targeted = true;
+	}
+}
+
+void loops_at_branch(Branch what)
+{
+	if (what == Branch::open) {
+		if (n_groups == max_groups77) {
+			deeper++;
+			return;
+		}
+		Group &gr = groups[std::size_t(n_groups++)];
+		gr.at_if = state_now();
+		gr.branches = 1;
+		std::copy(seen.begin(), seen.begin() + depth, gr.saved.begin());
+		return;
+	}
+	bool next = what == Branch::next, end = what == Branch::close;
+	if (!next && !end)
+		return;
+	if (deeper > 0) {
+		deeper -= end;
+		return;
+	}
+	if (n_groups == 0)
+		return;
+	Group &gr = groups[std::size_t(n_groups - 1)];
+	if (gr.branches == 1) {
+		gr.at_first = state_now();
+		std::copy(seen.begin(), seen.begin() + depth, gr.first.begin());
+	} else {
+		// The loops this branch leaves open in the places of the first
+		// branch's: they take what is decided for those.
+		for (int k = 0; k < depth && k < gr.at_first.depth; k++)
+			if (seen[std::size_t(k)].line != gr.first[std::size_t(k)].line)
+				twins.emplace_back(seen[std::size_t(k)].line, gr.first[std::size_t(k)].line);
+	}
+	if (next) {
+		take_state(gr.at_if, gr.saved);
+		gr.branches++;
+		return;
+	}
+	if (gr.branches > 1)
+		take_state(gr.at_first, gr.first);
+	n_groups--;
+}
+
 void preprocessor(const char *p, int n)
 {
 	Branch what = branch_directive(p, n);
+	loops_at_branch(what);
 	if (what == Branch::open) {
 		if (nesting == max_nesting)
 			too_deep++;
@@ -271,8 +359,10 @@ void step(const Look77 &lk, long line)
 		break;
 	case Form77::exit_loop:
 	case Form77::cycle_loop:
-		if (!lk.named && !blocks_on_top())
+		if (!lk.named && !blocks_on_top()) {
 			seen[std::size_t(depth - 1)].targeted = true;
+			share_target(depth - 1);
+		}
 		break;
 	default:
 		break;
@@ -833,6 +923,7 @@ void survey_loops(Input &in, Target t, bool by_blocks, bool labels)
 	end_unit();
 	nesting = too_deep = 0;
 	branch_count = 0;
+	n_groups = deeper = 0;
 	bool line_start = true, more = true;
 	while (more) {
 		if (by_blocks)
@@ -857,6 +948,25 @@ void survey_loops(Input &in, Target t, bool by_blocks, bool labels)
 		    [] {});
 	}
 	end_unit();
+	std::sort(list.begin(), list.end());
+	// Twins take what is decided for the loop they stand for, the last
+	// found first: a twin found in an inner group stands for a loop that
+	// may be an outer group's twin in turn.
+	std::size_t sorted = list.size();
+	for (auto t = twins.rbegin(); t != twins.rend(); ++t) {
+		Terminal most = Terminal::as_is;
+		auto r = std::equal_range(list.begin(), list.begin() + long(sorted),
+		                          std::make_pair(t->second, Terminal::as_is),
+		                          [](const auto &a, const auto &b) { return a.first < b.first; });
+		for (auto k = r.first; k != r.second; ++k)
+			most = std::max(most, k->second);
+		for (std::size_t k = sorted; k < list.size(); k++)
+			if (list[k].first == t->second)
+				most = std::max(most, list[k].second);
+		if (most != Terminal::as_is)
+			list.emplace_back(t->first, most);
+	}
+	twins.clear();
 	std::sort(list.begin(), list.end());
 }
 

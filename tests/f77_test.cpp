@@ -395,6 +395,35 @@ TEST(F77, EveryLoopForm)
 	     "      GO TO 3\n"
 	     "    4 CONTINUE\n",
 	     ""},
+	    // The first pass, too, starts each branch from the loops open at
+	    // the #if: the CYCLE behind the #endif is aimed at the labelled
+	    // loop, whose terminal it must not run.
+	    {"preprocessor_cycle",
+	     "      DO 10 I = 1, N\n"
+	     "#ifdef A\n"
+	     "      DO J = 1, 2\n"
+	     "#else\n"
+	     "      DO J = 1, 3\n"
+	     "#endif\n"
+	     "         IF (J .EQ. 2) EXIT\n"
+	     "      END DO\n"
+	     "         IF (I .EQ. 2) CYCLE\n"
+	     "   10 X = X + 1\n"
+	     "      END\n",
+	     "      DO 1 I = 1, N\n"
+	     "#ifdef A\n"
+	     "      DO 2 J = 1, 2\n"
+	     "#else\n"
+	     "      DO 2 J = 1, 3\n"
+	     "#endif\n"
+	     "         IF (J .EQ. 2) GO TO 3\n"
+	     "    2 CONTINUE\n"
+	     "    3 CONTINUE\n"
+	     "         IF (I .EQ. 2) GO TO 1\n"
+	     "   10 X = X + 1\n"
+	     "    1 CONTINUE\n"
+	     "      END\n",
+	     ""},
 	    // A jump whose labels stand on continuation lines is read over all
 	    // of them, comment lines among them too.
 	    {"jump_continued",
