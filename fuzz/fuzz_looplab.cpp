@@ -10,11 +10,12 @@
 //   - with every D and d of the input replaced, so that no DO, END DO or
 //     ENDDO can stand in it, the output is exactly the plain copy of every
 //     line and nothing is said;
-//   - --f77: deterministic, the same on every way of reading, no zero byte, only the program's own messages;
-//     where it says nothing, on sources of printable characters in lines of
-//     at most a piece with no remark in columns 1 to 6, converting its output again with --f77
-//     changes nothing and says nothing; with no D and no "!" in the input,
-//     the output is the plain copy.
+//   - --f77: deterministic, the same on every way of reading, no zero
+//     byte, only the program's own messages; where it says nothing, on
+//     sources of printable characters (bytes above 127 too) in lines of at
+//     most a piece with no remark in columns 1 to 6, converting its output
+//     again with --f77 changes nothing and says nothing; with no D and no
+//     "!" in the input, the output is the plain copy.
 
 #include <algorithm>
 #include <cstddef>
@@ -117,12 +118,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
 	// A zero byte ends a line's text, its line end too, which joins lines;
 	// a remark cut in columns 1 to 6 can make a continuation line an
 	// initial one: the property holds for inputs without either.
-	// It is held on sources of printable characters, TAB, CR and LF, in
+	// It is held on sources of printable characters (high bytes of other
+	// character sets too), TAB, CR and LF, in
 	// lines of at most a piece: lines longer than a piece go partly through
 	// the default writers.
 	bool stable = true;
 	for (unsigned char c : in)
-		stable &= (c >= ' ' && c < 127) || c == '\t' || c == '\n' || c == '\r';
+		stable &= (c >= ' ' && c != 127) || c == '\t' || c == '\n' || c == '\r';
 	for (std::size_t at = 0; stable && at < in.size();) {
 		std::size_t nl = in.find('\n', at);
 		std::size_t end = nl == std::string::npos ? in.size() : nl;
