@@ -406,20 +406,6 @@ bool fits(Rewrite rw)
 	return ends_by_72(out, n);
 }
 
-Open *push(Kind77 kind, long line_no)
-{
-	if (depth >= max_open77) {
-		say_line("Too many nested loops at line ", line_no, "\n");
-		uncounted++;
-		return nullptr;
-	}
-	Open &e = stack[std::size_t(depth++)];
-	e = Open();
-	e.kind = kind;
-	e.line = line_no;
-	return &e;
-}
-
 [[gnu::cold]] void cannot(const char *what, long line_no)
 {
 	if (std::strcmp(what, "EXIT") == 0)
@@ -428,6 +414,25 @@ Open *push(Kind77 kind, long line_no)
 		say_line("Cannot restructure CYCLE at line ", line_no, "\n");
 	else
 		say_line("Cannot restructure loop at line ", line_no, "\n");
+}
+
+Open *push(Kind77 kind, long line_no)
+{
+	if (depth >= max_open77) {
+		say_line("Too many nested loops at line ", line_no, "\n");
+		uncounted++;
+		return nullptr;
+	}
+	// A loop with control and no label behind DO that a jump from outside
+	// enters is written as the default mode writes it anyway: it is only
+	// said.
+	if (kind == Kind77::counted && terminal_of(line_no) == Terminal::unsafe)
+		cannot("loop", line_no);
+	Open &e = stack[std::size_t(depth++)];
+	e = Open();
+	e.kind = kind;
+	e.line = line_no;
+	return &e;
 }
 
 // Removes the construct name of a DO, the blanks behind its ":" too.

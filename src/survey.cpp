@@ -61,15 +61,6 @@ bool counting_only()
 
 long &innermost_blocks() { return depth > 0 ? seen[std::size_t(depth - 1)].blocks : bottom; }
 
-void open_block()
-{
-	if (open_loops == max_open77) {
-		uncounted++;
-	} else {
-		open_loops++;
-		innermost_blocks()++;
-	}
-}
 
 // The short list, by DO line.
 std::vector<std::pair<long, Terminal>> list;
@@ -100,6 +91,71 @@ void note(std::vector<Mark> &marks, long label, long line)
 		marks.push_back({label, line});
 }
 
+// The same for loops with no label behind DO, whose rewrite is the default
+// mode's anyway: those closed with labels defined inside them (the DO's
+// line, the end's line and where in inside those labels stand), and the
+// labels defined inside such loops, in the order of the lines. Past
+// max_marks of one kind in a unit, these loops are not judged.
+struct CountedBody {
+	long line, end;
+	std::size_t from, to;
+};
+std::vector<CountedBody> counted_bodies;
+std::vector<Mark> inside;
+bool too_many_inside = false;
+
+void note_inside(long label, long line)
+{
+	if (inside.size() == max_marks)
+		too_many_inside = true;
+	else
+		inside.push_back({label, line});
+}
+
+// The loops with no label behind DO open, in the order opened: the DO's
+// line, and how many labels had been noted inside such loops by then.
+struct Block {
+	long line;
+	std::size_t labels;
+};
+std::array<Block, max_open77> blocks_open;
+int n_blocks = 0;
+
+void open_block(long line)
+{
+	if (open_loops == max_open77) {
+		uncounted++;
+	} else {
+		open_loops++;
+		innermost_blocks()++;
+		blocks_open[std::size_t(n_blocks++)] = {line, inside.size()};
+	}
+}
+
+void close_block(long line)
+{
+	const Block &b = blocks_open[std::size_t(--n_blocks)];
+	if (inside.size() <= b.labels || too_many_inside)
+		return;
+	if (counted_bodies.size() == max_marks)
+		too_many_inside = true;
+	else
+		counted_bodies.push_back({b.line, line, b.labels, inside.size()});
+}
+
+// Whether a jump from outside the lines from to end names a label of the
+// marks at [first, last).
+bool jumped_into(long from, long end, const Mark *first, const Mark *last)
+{
+	for (const Mark *d = first; d != last; ++d) {
+		auto r = std::equal_range(named.begin(), named.end(), Mark{d->label, 0});
+		for (auto j = r.first; j != r.second; ++j)
+			if (j->line < from || j->line > end)
+				return true;
+	}
+	return false;
+}
+
 void close_body(const Seen &s, long line)
 {
 	bodies_open--;
@@ -112,27 +168,30 @@ void close_body(const Seen &s, long line)
 // The end of a program unit (or of the input): its bodies are judged.
 void end_unit()
 {
-	if (!bodies.empty()) {
+	if (!bodies.empty() || !counted_bodies.empty())
 		std::sort(named.begin(), named.end());
-		for (const auto &b : bodies) {
-			bool entered = too_many;
-			for (const Mark &d : defined) {
-				if (entered)
-					break;
-				if (d.line <= b.first || d.line > b.second)
-					continue;
-				auto r = std::equal_range(named.begin(), named.end(), Mark{d.label, 0});
-				for (auto j = r.first; j != r.second && !entered; ++j)
-					entered = j->line < b.first || j->line > b.second;
-			}
+	for (const auto &b : bodies) {
+		bool entered = too_many;
+		for (const Mark &d : defined) {
 			if (entered)
-				list.emplace_back(b.first, Terminal::unsafe);
+				break;
+			if (d.line > b.first && d.line <= b.second)
+				entered = jumped_into(b.first, b.second, &d, &d + 1);
 		}
+		if (entered)
+			list.emplace_back(b.first, Terminal::unsafe);
 	}
+	if (!too_many_inside)
+		for (const CountedBody &b : counted_bodies)
+			if (jumped_into(b.line, b.end, inside.data() + b.from, inside.data() + b.to))
+				list.emplace_back(b.line, Terminal::unsafe);
 	bodies.clear();
 	defined.clear();
 	named.clear();
 	too_many = false;
+	counted_bodies.clear();
+	inside.clear();
+	too_many_inside = false;
 }
 
 void end_loop(long line)
@@ -144,6 +203,7 @@ void end_loop(long line)
 		long &blocks = innermost_blocks();
 		if (blocks > 0) {
 			blocks--;
+			close_block(line);
 		} else {
 			depth--;
 			if (seen[std::size_t(depth)].body)
@@ -170,12 +230,13 @@ long branch() { return nesting > 0 ? branches[std::size_t(nesting - 1)] : 0; }
 struct State {
 	int depth;
 	long bottom, open_loops, uncounted;
-	int bodies_open;
+	int bodies_open, n_blocks;
 };
 struct Group {
 	State at_if, at_first;
 	int branches;
 	std::array<Seen, max_open77> saved, first;
+	std::array<Block, max_open77> saved_blocks, first_blocks;
 };
 std::array<Group, max_groups77> groups;
 int n_groups = 0, deeper = 0;
@@ -183,16 +244,26 @@ int n_groups = 0, deeper = 0;
 // another, with that one's DO line, in the order found.
 std::vector<std::pair<long, long>> twins;
 
-State state_now() { return {depth, bottom, open_loops, uncounted, bodies_open}; }
+State state_now() { return {depth, bottom, open_loops, uncounted, bodies_open, n_blocks}; }
 
-void take_state(const State &st, const std::array<Seen, max_open77> &from)
+void keep_state(State &st, std::array<Seen, max_open77> &to, std::array<Block, max_open77> &to_blocks)
+{
+	st = state_now();
+	std::copy(seen.begin(), seen.begin() + depth, to.begin());
+	std::copy(blocks_open.begin(), blocks_open.begin() + n_blocks, to_blocks.begin());
+}
+
+void take_state(const State &st, const std::array<Seen, max_open77> &from,
+                const std::array<Block, max_open77> &from_blocks)
 {
 	depth = st.depth;
 	bottom = st.bottom;
 	open_loops = st.open_loops;
 	uncounted = st.uncounted;
 	bodies_open = st.bodies_open;
+	n_blocks = st.n_blocks;
 	std::copy(from.begin(), from.begin() + depth, seen.begin());
+	std::copy(from_blocks.begin(), from_blocks.begin() + n_blocks, blocks_open.begin());
 }
 
 void share_target(int k)
@@ -215,9 +286,8 @@ void loops_at_branch(Branch what)
 			return;
 		}
 		Group &gr = groups[std::size_t(n_groups++)];
-		gr.at_if = state_now();
+		keep_state(gr.at_if, gr.saved, gr.saved_blocks);
 		gr.branches = 1;
-		std::copy(seen.begin(), seen.begin() + depth, gr.saved.begin());
 		return;
 	}
 	bool next = what == Branch::next, end = what == Branch::close;
@@ -231,8 +301,7 @@ void loops_at_branch(Branch what)
 		return;
 	Group &gr = groups[std::size_t(n_groups - 1)];
 	if (gr.branches == 1) {
-		gr.at_first = state_now();
-		std::copy(seen.begin(), seen.begin() + depth, gr.first.begin());
+		keep_state(gr.at_first, gr.first, gr.first_blocks);
 	} else {
 		// The loops this branch leaves open in the places of the first
 		// branch's: they take what is decided for those.
@@ -241,12 +310,12 @@ void loops_at_branch(Branch what)
 				twins.emplace_back(seen[std::size_t(k)].line, gr.first[std::size_t(k)].line);
 	}
 	if (next) {
-		take_state(gr.at_if, gr.saved);
+		take_state(gr.at_if, gr.saved, gr.saved_blocks);
 		gr.branches++;
 		return;
 	}
 	if (gr.branches > 1)
-		take_state(gr.at_first, gr.first);
+		take_state(gr.at_first, gr.first, gr.first_blocks);
 	n_groups--;
 }
 
@@ -337,7 +406,7 @@ void step(const Look77 &lk, long line)
 	case Form77::do_bare:
 	case Form77::do_other:
 		if (lk.do_label == 0 && !body) {
-			open_block();
+			open_block(line);
 		} else if (open_loops == max_open77) {
 			uncounted++;
 		} else {
@@ -792,6 +861,8 @@ void survey_line(const Input &in, const char *p, int raw, long line, int i, bool
 		s = f.kind == LineKind::initial ? skip_blanks(p + f.from, raw - f.from) + f.from : raw;
 		if (f.kind == LineKind::initial && f.label > 0 && bodies_open > 0)
 			note(defined, f.label, line);
+		if (f.kind == LineKind::initial && f.label > 0 && n_blocks > 0)
+			note_inside(f.label, line);
 	}
 	const char *q = p + raw;
 	Source src{p, raw, in.data + in.end, true, true, line};
@@ -810,7 +881,7 @@ void survey_line(const Input &in, const char *p, int raw, long line, int i, bool
 	if (counting_only()) {
 		Among what = blocks_look(src, i, goes_on, plain);
 		if (what == Among::opens)
-			open_block();
+			open_block(line);
 		else if (what == Among::closes)
 			end_loop(line);
 		if (what != Among::read)
@@ -885,7 +956,7 @@ void survey_blocks(Input &in, Target t, bool labels)
 			if (counting_only() && !pk.stopped && !pk.continued) {
 				Among what = common_line(in, p, pk.raw);
 				if (what == Among::opens) {
-					open_block();
+					open_block(pk.line);
 					continue;
 				}
 				if (what == Among::closes) {
@@ -919,7 +990,7 @@ void survey_loops(Input &in, Target t, bool by_blocks, bool labels)
 	depth = 0;
 	uncounted = 0;
 	bottom = open_loops = 0;
-	bodies_open = 0;
+	bodies_open = n_blocks = 0;
 	end_unit();
 	nesting = too_deep = 0;
 	branch_count = 0;

@@ -424,6 +424,62 @@ TEST(F77, EveryLoopForm)
 	     "    1 CONTINUE\n"
 	     "      END\n",
 	     ""},
+	    // A counted loop that a jump from outside enters is written as
+	    // ever, the EXIT in it rewritten too, but said: the jump into a
+	    // loop's body from outside it, or from the body of the loop around.
+	    {"jump_into_counted",
+	     "      SUBROUTINE A(X, N)\n"
+	     "      IF (X .GT. 0) GO TO 20\n"
+	     "      DO I = 1, N\n"
+	     "         DO J = 1, N\n"
+	     "            IF (J .EQ. 2) GO TO 10\n"
+	     "            IF (J .EQ. 3) EXIT\n"
+	     "   10       X = X + 1\n"
+	     "         END DO\n"
+	     "         IF (X .GT. 5) GO TO 30\n"
+	     "   20    X = X - 1\n"
+	     "      END DO\n"
+	     "      DO K = 1, N\n"
+	     "         DO L = 1, N\n"
+	     "   30       X = X + 2\n"
+	     "         END DO\n"
+	     "      END DO\n"
+	     "      DO M = 1, N\n"
+	     "   40    X = X * 2\n"
+	     "      END DO\n"
+	     "      END\n"
+	     "      SUBROUTINE B(X)\n"
+	     "      GO TO 40\n"
+	     "   40 CONTINUE\n"
+	     "      END\n",
+	     "      SUBROUTINE A(X, N)\n"
+	     "      IF (X .GT. 0) GO TO 20\n"
+	     "      DO 1 I = 1, N\n"
+	     "         DO 2 J = 1, N\n"
+	     "            IF (J .EQ. 2) GO TO 10\n"
+	     "            IF (J .EQ. 3) GO TO 3\n"
+	     "   10       X = X + 1\n"
+	     "    2    CONTINUE\n"
+	     "    3    CONTINUE\n"
+	     "         IF (X .GT. 5) GO TO 30\n"
+	     "   20    X = X - 1\n"
+	     "    1 CONTINUE\n"
+	     "      DO 4 K = 1, N\n"
+	     "         DO 5 L = 1, N\n"
+	     "   30       X = X + 2\n"
+	     "    5    CONTINUE\n"
+	     "    4 CONTINUE\n"
+	     "      DO 6 M = 1, N\n"
+	     "   40    X = X * 2\n"
+	     "    6 CONTINUE\n"
+	     "      END\n"
+	     "      SUBROUTINE B(X)\n"
+	     "      GO TO 40\n"
+	     "   40 CONTINUE\n"
+	     "      END\n",
+	     "Cannot restructure loop at line 3\n"
+	     "Cannot restructure loop at line 12\n"
+	     "Cannot restructure loop at line 13\n"},
 	    // A jump whose labels stand on continuation lines is read over all
 	    // of them, comment lines among them too.
 	    {"jump_continued",
