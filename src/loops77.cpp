@@ -357,6 +357,26 @@ bool write_rewrite(Rewrite rw, long line_no)
 		if (l.kind != LineKind::comment && l.bang >= 0)
 			put_moved_comment(l);
 	}
+	// An initial line left with blanks alone (a construct name taken off)
+	// would be a comment line, and the line behind it would go on the
+	// statement before: it is written as a comment line, and the first
+	// continuation line with text left as the initial line.
+	int initial = 0;
+	{
+		int from;
+		bool emptied;
+		int n = build_line(rw, 0, out, &from, &emptied);
+		bool blank = true;
+		for (int j = 0; j < n && blank; j++)
+			blank = is_blank(out[j]);
+		for (int k = 1; blank && k < w.count && initial == 0; k++) {
+			if (w.lines[std::size_t(k)].kind == LineKind::comment)
+				continue;
+			build_line(rw, k, out, &from, &emptied);
+			if (!emptied)
+				initial = k;
+		}
+	}
 	for (int k = 0; k < w.count; k++) {
 		const StatementLine &l = w.lines[std::size_t(k)];
 		if (l.kind == LineKind::comment) {
@@ -371,7 +391,20 @@ bool write_rewrite(Rewrite rw, long line_no)
 		// written behind it needs one.
 		if (*eol == 0 && (k + 1 < w.count || rw.n_after > 0))
 			eol = "\n";
-		if (emptied) {
+		if (k == initial && k > 0) {
+			// Its continuation mark goes: a blank in column 6, or the
+			// digit behind a TAB taken off.
+			const void *tab = std::memchr(out, '\t', std::size_t(from < 6 ? from : 6));
+			if (tab) {
+				int at = int(static_cast<const char *>(tab) - out) + 1;
+				std::memmove(out + at, out + at + 1, std::size_t(n - at - 1));
+				n--;
+				from--;
+			} else {
+				out[5] = ' ';
+			}
+		}
+		if (emptied || (k == 0 && initial > 0)) {
 			// As the continuation lines of a rewritten END DO: a comment.
 			put_char('C');
 			if (l.p[0] == '\t')

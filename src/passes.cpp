@@ -1,6 +1,7 @@
 #include "passes.h"
 
 #include <array>
+#include <cstring>
 
 #include "labels.h"
 #include "line_rules.h"
@@ -531,6 +532,25 @@ std::array<Pick, max_picks> picks;
 			// The lines a rewrite has written already.
 			if (pk.from < run)
 				continue;
+			// A continuation line behind comment lines: its initial line,
+			// when the scan did not pick it, is read first, as the pieces
+			// read it.
+			if (f77) {
+				long at = initial_behind(data, run, pk.from, pk.raw, pk.continued);
+				if (at >= 0) {
+					std::size_t from = std::size_t(at);
+					const char *p = data + from;
+					int raw = int(static_cast<const char *>(std::memchr(p, '\n', pk.from - from)) - p) + 1;
+					if (from > run)
+						put_lines(data, run, from);
+					std::size_t taken =
+					    convert_piece(in, p, raw, pk.line - long(count_newlines(p, pk.from - from)),
+					                  true, -1);
+					run = from + std::size_t(raw) + taken;
+					if (pk.from < run)
+						continue;
+				}
+			}
 			if (pk.from > run)
 				put_lines(data, run, pk.from);
 			std::size_t taken =
@@ -539,12 +559,19 @@ std::array<Pick, max_picks> picks;
 			run = pk.from + std::size_t(pk.raw) + taken;
 		}
 	}
-	if (sc.line_start > run) {
-		put_lines(data, run, sc.line_start);
-		run = sc.line_start;
+	// (An initial line before comment lines at the end is left to the
+	// pieces, which read on behind them.)
+	std::size_t upto = f77 ? before_trailing_comments(data, run, sc.line_start, in.end) : sc.line_start;
+	if (upto > run) {
+		put_lines(data, run, upto);
+		run = upto;
 	}
-	// A rewrite may have written lines beyond those scanned.
-	in.line = sc.line + (run > sc.line_start ? count_newlines(data + sc.line_start, run - sc.line_start) : 0);
+	// A rewrite may have written lines beyond those scanned, the pieces
+	// be left some before.
+	if (run >= sc.line_start)
+		in.line = sc.line + count_newlines(data + sc.line_start, run - sc.line_start);
+	else
+		in.line = sc.line - count_newlines(data + run, sc.line_start - run);
 	in.pos = run;
 }
 

@@ -73,6 +73,70 @@ Field field_of(const char *p, int n)
 	return f;
 }
 
+namespace {
+
+// The start of the line that ends right before the line start at, behind
+// low.
+std::size_t line_before(const char *data, std::size_t low, std::size_t at)
+{
+	std::size_t start = at - 1;
+	while (start > low && data[start - 1] != '\n')
+		start--;
+	return start;
+}
+
+Field field_between(const char *data, std::size_t start, std::size_t end)
+{
+	std::size_t n = end - start;
+	return field_of(data + start, n > std::size_t(max_piece) ? max_piece : int(n));
+}
+
+} // namespace
+
+long initial_behind(const char *data, std::size_t low, std::size_t from, int raw, bool continued)
+{
+	const char *p = data + from;
+	// Most lines have a blank in column 6 and no TAB before it.
+	if (!continued && raw > 6 && p[5] == ' ' && !std::memchr(p, '\t', 5))
+		return -1;
+	LineKind kind = field_of(p, raw).kind;
+	if (kind == LineKind::initial || (kind == LineKind::comment && !continued))
+		return -1;
+	bool comments = kind == LineKind::comment;
+	std::size_t at = from;
+	for (int k = 0; k < 48 && at > low; k++) {
+		std::size_t start = line_before(data, low, at);
+		Field f = field_between(data, start, at);
+		if (f.kind == LineKind::initial)
+			return comments ? long(start) : -1;
+		comments |= f.kind == LineKind::comment;
+		at = start;
+	}
+	return -1;
+}
+
+std::size_t before_trailing_comments(const char *data, std::size_t low, std::size_t at,
+                                     std::size_t end)
+{
+	// A comment line at at counts too.
+	bool comments = false;
+	if (at < end) {
+		const void *nl = std::memchr(data + at, '\n', end - at);
+		std::size_t line_end = nl ? std::size_t(static_cast<const char *>(nl) - data) + 1 : end;
+		comments = field_between(data, at, line_end).kind == LineKind::comment;
+	}
+	std::size_t to = at;
+	for (int k = 0; k < 48 && to > low; k++) {
+		std::size_t start = line_before(data, low, to);
+		LineKind kind = field_between(data, start, to).kind;
+		if (kind != LineKind::comment)
+			return comments && kind == LineKind::initial ? start : at;
+		comments = true;
+		to = start;
+	}
+	return at;
+}
+
 Constant open_constant(const char *p, std::size_t n)
 {
 	Constant st;

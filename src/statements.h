@@ -85,6 +85,23 @@ Constant open_constant(const char *p, std::size_t n);
 #endif
 }
 
+// The start of the initial line whose statement the continuation line at
+// from (raw characters at hand) goes on, where comment lines stand between
+// them: at low or behind it, within 48 lines; -1 when the line at from is
+// no continuation line, none of the lines between is a comment line, or no
+// such initial line is found. A comment line at from that a continuation
+// line follows (continued) counts as one between. low and from are line
+// starts.
+long initial_behind(const char *data, std::size_t low, std::size_t from, int raw, bool continued);
+
+// Where the lines from low to at (line starts; the bytes at hand end at
+// end) are to be left to the pieces so that no statement is cut behind
+// comment lines: the start of the initial line before the comment lines
+// that end them or begin at at, where there are such and it lies at low or
+// behind; else at.
+std::size_t before_trailing_comments(const char *data, std::size_t low, std::size_t at,
+                                     std::size_t end);
+
 // Whether the line behind src, at hand, is an initial line, comment lines
 // passed over: then src's statement has no continuation line.
 [[gnu::always_inline]] inline bool next_is_initial(const Source &src)

@@ -440,37 +440,6 @@ void step(const Look77 &lk, long line)
 		close_group(lk.label, lk.form == Form77::cont, line);
 }
 
-// Whether the block scan of --f77 picks a line for its first significant
-// character, at i of the raw characters at p (a name): DO, EN, EX, SU, FU,
-// CY, IF, GO, one of their first letters and a blank, or a digit; but not
-// END IF or ENDIF.
-bool picked_lead(const char *p, int i, int raw)
-{
-	auto at = [&](int k) { return k < raw ? char(p[k] | 0x20) : '\n'; };
-	char c = at(i), next = at(i + 1);
-	if (is_digit(p[i]) || is_blank(i + 1 < raw ? p[i + 1] : '\n'))
-		return is_digit(p[i]) || std::strchr("defscig", c) != nullptr;
-	switch (c) {
-	case 'd':
-	case 'g':
-		return next == 'o';
-	case 'e':
-		if (next == 'n' && at(i + 2) == 'd' &&
-		    (at(i + 3) == 'i' || (i + 3 < raw && p[i + 3] == ' ' && at(i + 4) == 'i')))
-			return false;
-		return next == 'n' || next == 'x';
-	case 's':
-	case 'f':
-		return next == 'u';
-	case 'c':
-		return next == 'y';
-	case 'i':
-		return next == 'f';
-	default:
-		return false;
-	}
-}
-
 } // namespace
 
 bool survey_candidate(const char *p, int raw, const char *end, int i, bool goes_on, int separator)
@@ -495,14 +464,10 @@ bool survey_candidate(const char *p, int raw, const char *end, int i, bool goes_
 		k++;
 	if (k < raw && p[k] == ':')
 		return true;
-	// (A continuation line may follow behind comment lines too: looked for
-	// only behind a line the block scan picks, so that both readings find
-	// the same.)
+	// (A continuation line may follow behind comment lines too.)
 	if (k == raw || p[k] == '!' || p[k] == '{') {
 		if (goes_on || p[raw - 1] != '\n')
 			return true;
-		if (k == raw && !picked_lead(p, i, raw))
-			return false;
 		Source next{p, raw, end, false, false, 0};
 		next.after = p + raw;
 		next.after_len = std::size_t(end - next.after);
@@ -925,6 +890,15 @@ void survey_line(const Input &in, const char *p, int raw, long line, int i, bool
 	step(look77(src, from, f.label, statement, false), line);
 }
 
+// Whether the line behind the raw characters at p may be a continuation
+// line.
+bool may_go_on(const Input &in, const char *p, int raw)
+{
+	const char *q = p + raw;
+	return p[raw - 1] != '\n' || in.data + in.end - q < 6 || (q[0] == '\t' && is_digit(q[1])) ||
+	       (!is_blank(q[5]) && !is_comment_mark(q[0]) && q[0] != '!');
+}
+
 std::array<Pick, max_picks> picks;
 
 // The survey over whole 64-byte blocks from in.pos, a line start, while
@@ -946,11 +920,27 @@ void survey_blocks(Input &in, Target t, bool labels)
 		marked_to = in.pos;
 		in.pos = from;
 	}
+	// The end of the last line read.
+	std::size_t read = in.pos;
 	while (sc.more) {
 		int n = pick_lines(t, in.data, end, sc, picks.data(), true);
 		for (int k = 0; k < n; k++) {
 			const Pick &pk = picks[std::size_t(k)];
 			const char *p = in.data + pk.from;
+			// A continuation line behind comment lines: its initial line,
+			// when the scan did not pick it, is read first, as the pieces
+			// read it.
+			long at = initial_behind(in.data, read, pk.from, pk.raw, pk.continued);
+			if (at >= 0) {
+				const char *q = in.data + at;
+				int raw = int(static_cast<const char *>(
+				                  std::memchr(q, '\n', pk.from - std::size_t(at))) -
+				              q) +
+				          1;
+				survey_line(in, q, raw, pk.line - count_newlines(q, pk.from - std::size_t(at)),
+				            -1, may_go_on(in, q, raw), false);
+			}
+			read = pk.from + std::size_t(pk.raw);
 			// The commonest lines among loops with no label behind DO,
 			// before anything else is looked at.
 			if (counting_only() && !pk.stopped && !pk.continued) {
@@ -967,8 +957,11 @@ void survey_blocks(Input &in, Target t, bool labels)
 			survey_line(in, p, pk.raw, pk.line, pk.lead, pk.continued, !pk.stopped);
 		}
 	}
-	in.line = sc.line;
-	in.pos = sc.line_start;
+	// (An initial line before comment lines at the end is left to the
+	// pieces, which read on behind them.)
+	std::size_t upto = before_trailing_comments(in.data, read, sc.line_start, in.end);
+	in.line = sc.line - count_newlines(in.data + upto, sc.line_start - upto);
+	in.pos = upto;
 	// Lines the label scan stopped before, should it stop earlier: one by
 	// one. (Lines it passed over behind in.pos the pieces mark again, which
 	// changes nothing.)
@@ -1008,12 +1001,7 @@ void survey_loops(Input &in, Target t, bool by_blocks, bool labels)
 				    return true;
 			    if (labels)
 				    mark_label_line(in, p, raw);
-			    // Whether the line behind may be a continuation line.
-			    const char *q = p + raw;
-			    bool goes_on = p[raw - 1] != '\n' || in.data + in.end - q < 6 ||
-			                   (q[0] == '\t' && is_digit(q[1])) ||
-			                   (!is_blank(q[5]) && !is_comment_mark(q[0]) && q[0] != '!');
-			    survey_line(in, p, raw, line, -1, goes_on, false);
+			    survey_line(in, p, raw, line, -1, may_go_on(in, p, raw), false);
 			    return true;
 		    },
 		    [] {});

@@ -480,6 +480,45 @@ TEST(F77, EveryLoopForm)
 	     "Cannot restructure loop at line 3\n"
 	     "Cannot restructure loop at line 12\n"
 	     "Cannot restructure loop at line 13\n"},
+	    // A construct name completed on a continuation line behind comment
+	    // lines is seen; an initial line left blank by taking it off
+	    // becomes a comment line, the continuation line the initial one.
+	    {"name_behind_comment_lines",
+	     "      PROGRAM P\n"
+	     "      INTEGER K, G\n"
+	     "      G = 0\n"
+	     "      INNER5\n"
+	     "c count it\n"
+	     "\t1          7: DO WHILE (G .LT. 3)\n"
+	     "         G = G + 1\n"
+	     "      END DO INNER57\n"
+	     "      OUTER\n"
+	     "* between\n"
+	     "     1 : DO K = 1, 2\n"
+	     "         G = G + K\n"
+	     "         IF (G .GT. 100) EXIT OUTER\n"
+	     "      END DO OUTER\n"
+	     "      PRINT *, G\n"
+	     "      END\n",
+	     "      PROGRAM P\n"
+	     "      INTEGER K, G\n"
+	     "      G = 0\n"
+	     "    2 IF (.NOT.\n"
+	     "c count it\n"
+	     "\t1           (G .LT. 3)) GO TO 3\n"
+	     "         G = G + 1\n"
+	     "      GO TO 2\n"
+	     "    3 CONTINUE\n"
+	     "C     OUTER\n"
+	     "C between\n"
+	     "        DO 4 K = 1, 2\n"
+	     "         G = G + K\n"
+	     "         IF (G .GT. 100) GO TO 5\n"
+	     "    4 CONTINUE\n"
+	     "    5 CONTINUE\n"
+	     "      PRINT *, G\n"
+	     "      END\n",
+	     ""},
 	    // A jump whose labels stand on continuation lines is read over all
 	    // of them, comment lines among them too.
 	    {"jump_continued",
@@ -787,16 +826,24 @@ TEST(F77, JumpsReadWithinTheLine)
 }
 
 // A statement of nothing but a name, whose continuation line behind a
-// comment line makes a construct name of it, is read alike by the block
-// scan, which does not pick its line, and piece by piece.
-TEST(F77, NameBehindCommentLinesReadAlike)
+// comment line makes a construct name of it, is seen wherever it stands
+// among the blocks the scan reads and the end it leaves to the pieces.
+TEST(F77, NameBehindCommentLinesAnywhere)
 {
-	std::string in = "      NA\n"
-	                 "C     between\n"
-	                 "     1ME: DO K = 1, 2\n"
-	                 "         X = X + 1\n"
-	                 "      END DO NAME\n" +
-	                 comment_lines;
-	Converted pieces = convert77_in_memory(in, looplab::Reading{looplab::best_target(), false});
-	expect_every_reading(in, pieces.out, pieces.said);
+	const std::string loop = "      NA\n"
+	                         "C     between\n"
+	                         "     1ME: DO K = 1, 2\n"
+	                         "         X = X + 1\n"
+	                         "      END DO NAME\n";
+	const std::string converted = "C     NA\n"
+	                              "C     between\n"
+	                              "       DO 1 K = 1, 2\n"
+	                              "         X = X + 1\n"
+	                              "    1 CONTINUE\n";
+	for (int pad = 0; pad < 200; pad++) {
+		SCOPED_TRACE(pad);
+		std::string before = "C" + std::string(std::size_t(pad), '-') + "\n";
+		for (const std::string &after : {std::string(), comment_lines})
+			expect_every_reading(before + loop + after, before + converted + after, "");
+	}
 }
