@@ -66,6 +66,38 @@ long &innermost_blocks() { return depth > 0 ? seen[std::size_t(depth - 1)].block
 std::vector<std::pair<long, Terminal>> list;
 std::size_t cursor = 0;
 
+// Preprocessor branches: each #if, #elif and #else begins one, numbered
+// in order; the branch of a line is the innermost one it stands in, 0
+// outside all. A loop whose DO and end stand in different branches is not
+// restructured.
+constexpr int max_nesting = 64;
+std::array<long, max_nesting> branches;
+int nesting = 0, too_deep = 0;
+long branch_count = 0;
+
+long branch() { return nesting > 0 ? branches[std::size_t(nesting - 1)] : 0; }
+
+// Of each branch by number (from 1), the branch its group stands in and
+// the group's number: lines in two branches of one group never both stand
+// in what is compiled, so a jump in one names no label in the other.
+struct BranchOf {
+	long parent, group;
+};
+std::vector<BranchOf> branch_of;
+long group_count = 0;
+
+// Whether the lines in branches a and b may both be compiled.
+bool together(long a, long b)
+{
+	if (a == b || a == 0 || b == 0)
+		return true;
+	for (long x = a; x > 0; x = branch_of[std::size_t(x - 1)].parent)
+		for (long y = b; y > 0; y = branch_of[std::size_t(y - 1)].parent)
+			if (x != y && branch_of[std::size_t(x - 1)].group == branch_of[std::size_t(y - 1)].group)
+				return false;
+	return true;
+}
+
 // Jumps into a loop's body: for the program unit read so far, the bodies
 // closed in it (DO line, end line), the labels defined inside bodies and
 // the labels that jump statements name, with their lines. At the unit's
@@ -74,6 +106,7 @@ std::size_t cursor = 0;
 // names its label on a continuation line goes unseen.)
 struct Mark {
 	long label, line;
+	long branch; // the preprocessor branch its line stands in
 	bool operator<(const Mark &o) const { return label < o.label; }
 };
 std::vector<std::pair<long, long>> bodies;
@@ -88,7 +121,7 @@ void note(std::vector<Mark> &marks, long label, long line)
 	if (marks.size() == max_marks)
 		too_many = true;
 	else
-		marks.push_back({label, line});
+		marks.push_back({label, line, branch()});
 }
 
 // The same for loops with no label behind DO, whose rewrite is the default
@@ -109,7 +142,7 @@ void note_inside(long label, long line)
 	if (inside.size() == max_marks)
 		too_many_inside = true;
 	else
-		inside.push_back({label, line});
+		inside.push_back({label, line, branch()});
 }
 
 // The loops with no label behind DO open, in the order opened: the DO's
@@ -143,14 +176,39 @@ void close_block(long line)
 		counted_bodies.push_back({b.line, line, b.labels, inside.size()});
 }
 
+// The labels defined on lines in preprocessor branches; and, once a unit
+// is judged, all the labels noted in it by label and branch: a label
+// defined in the branch of a jump is the one it names, not one of the
+// same number elsewhere.
+std::vector<Mark> in_branches, homes;
+bool homes_ready = false;
+
+bool by_home(const Mark &a, const Mark &b)
+{
+	return a.label < b.label || (a.label == b.label && a.branch < b.branch);
+}
+
+bool defined_in(long label, long branch)
+{
+	if (!homes_ready) {
+		homes = defined;
+		homes.insert(homes.end(), inside.begin(), inside.end());
+		homes.insert(homes.end(), in_branches.begin(), in_branches.end());
+		std::sort(homes.begin(), homes.end(), by_home);
+		homes_ready = true;
+	}
+	return std::binary_search(homes.begin(), homes.end(), Mark{label, 0, branch}, by_home);
+}
+
 // Whether a jump from outside the lines from to end names a label of the
 // marks at [first, last).
 bool jumped_into(long from, long end, const Mark *first, const Mark *last)
 {
 	for (const Mark *d = first; d != last; ++d) {
-		auto r = std::equal_range(named.begin(), named.end(), Mark{d->label, 0});
+		auto r = std::equal_range(named.begin(), named.end(), Mark{d->label, 0, 0});
 		for (auto j = r.first; j != r.second; ++j)
-			if (j->line < from || j->line > end)
+			if ((j->line < from || j->line > end) && together(j->branch, d->branch) &&
+			    (j->branch == d->branch || !defined_in(d->label, j->branch)))
 				return true;
 	}
 	return false;
@@ -192,6 +250,9 @@ void end_unit()
 	counted_bodies.clear();
 	inside.clear();
 	too_many_inside = false;
+	in_branches.clear();
+	homes.clear();
+	homes_ready = false;
 }
 
 void end_loop(long line)
@@ -212,16 +273,6 @@ void end_loop(long line)
 	}
 }
 
-// Preprocessor branches: each #if, #elif and #else begins one, numbered
-// in order; the branch of a line is the innermost one it stands in, 0
-// outside all. A loop whose DO and end stand in different branches is not
-// restructured.
-constexpr int max_nesting = 64;
-std::array<long, max_nesting> branches;
-int nesting = 0, too_deep = 0;
-long branch_count = 0;
-
-long branch() { return nesting > 0 ? branches[std::size_t(nesting - 1)] : 0; }
 
 // The loops open, as pass 2 holds them in preprocessor groups: each branch
 // starts from those open at the #if, and after the #endif those of the
@@ -324,13 +375,17 @@ void preprocessor(const char *p, int n)
 	Branch what = branch_directive(p, n);
 	loops_at_branch(what);
 	if (what == Branch::open) {
-		if (nesting == max_nesting)
+		if (nesting == max_nesting) {
 			too_deep++;
-		else
+		} else {
+			branch_of.push_back({branch(), ++group_count});
 			branches[std::size_t(nesting++)] = ++branch_count;
+		}
 	} else if (what == Branch::next) {
-		if (too_deep == 0 && nesting > 0)
+		if (too_deep == 0 && nesting > 0) {
+			branch_of.push_back(branch_of[std::size_t(branch() - 1)]);
 			branches[std::size_t(nesting - 1)] = ++branch_count;
+		}
 	} else if (what == Branch::close) {
 		if (too_deep > 0)
 			too_deep--;
@@ -828,6 +883,9 @@ void survey_line(const Input &in, const char *p, int raw, long line, int i, bool
 			note(defined, f.label, line);
 		if (f.kind == LineKind::initial && f.label > 0 && n_blocks > 0)
 			note_inside(f.label, line);
+		if (f.kind == LineKind::initial && f.label > 0 && branch() != 0 &&
+		    in_branches.size() < max_marks)
+			in_branches.push_back({f.label, line, branch()});
 	}
 	const char *q = p + raw;
 	Source src{p, raw, in.data + in.end, true, true, line};
@@ -841,7 +899,9 @@ void survey_line(const Input &in, const char *p, int raw, long line, int i, bool
 		if ((!goes_on && next_is_initial(src)) || !continued_jump(src, line))
 			jumps_and_ends(p, raw, s, line, goes_on, plain);
 	} else if (s < raw && same_letter(p[s], 'E')) {
-		jumps_and_ends(p, raw, s, line, goes_on, plain);
+		// (END ends the unit unless a continuation line follows it,
+		// behind comment lines too.)
+		jumps_and_ends(p, raw, s, line, goes_on && !next_is_initial(src), plain);
 	}
 	if (counting_only()) {
 		Among what = blocks_look(src, i, goes_on, plain);
@@ -986,7 +1046,8 @@ void survey_loops(Input &in, Target t, bool by_blocks, bool labels)
 	bodies_open = n_blocks = 0;
 	end_unit();
 	nesting = too_deep = 0;
-	branch_count = 0;
+	branch_count = group_count = 0;
+	branch_of.clear();
 	n_groups = deeper = 0;
 	bool line_start = true, more = true;
 	while (more) {
