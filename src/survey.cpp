@@ -585,7 +585,16 @@ bool survey_candidate(const char *p, int raw, const char *end, int i, bool goes_
 		int last = raw - 1;
 		while (last > i && is_blank(p[last]))
 			last--;
-		return xy > 0 || depth > 0 || (depth == 0 && p[last] == ')');
+		if (xy > 0 || depth > 0 || (depth == 0 && p[last] == ')'))
+			return true;
+		// Or what stands behind the condition goes on behind comment
+		// lines (IF (c) E, then XIT on a continuation line).
+		if (p[raw - 1] != '\n')
+			return true;
+		Source next{p, raw, end, false, false, 0};
+		next.after = p + raw;
+		next.after_len = std::size_t(end - next.after);
+		return !next_is_initial(next);
 	}
 	default:
 		return false;

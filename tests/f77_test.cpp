@@ -583,6 +583,29 @@ TEST(F77, EveryLoopForm)
 	     "#endif\n"
 	     "      END\n",
 	     ""},
+	    // EXIT and CYCLE behind an IF, completed on a continuation line
+	    // behind a comment line.
+	    {"if_exit_behind_comment_lines",
+	     "      DO I = 1, N\n"
+	     "         IF (I .GT. 3) E\n"
+	     "C        between\n"
+	     "     +   XIT\n"
+	     "         IF (I .EQ. 2) CY\n"
+	     "*        between\n"
+	     "     &   CLE\n"
+	     "         X = X + 1\n"
+	     "      END DO\n",
+	     "      DO 1 I = 1, N\n"
+	     "         IF (I .GT. 3) GO TO 2\n"
+	     "C        between\n"
+	     "C    +   XIT\n"
+	     "         IF (I .EQ. 2) GO TO 1\n"
+	     "C        between\n"
+	     "C    &   CLE\n"
+	     "         X = X + 1\n"
+	     "    1 CONTINUE\n"
+	     "    2 CONTINUE\n",
+	     ""},
 	    // A jump whose labels stand on continuation lines is read over all
 	    // of them, comment lines among them too.
 	    {"jump_continued",
