@@ -532,11 +532,11 @@ std::array<Pick, max_picks> picks;
 			// The lines a rewrite has written already.
 			if (pk.from < run)
 				continue;
-			// A continuation line behind comment lines: its initial line,
-			// when the scan did not pick it, is read first, as the pieces
-			// read it.
-			if (f77) {
-				long at = initial_behind(data, run, pk.from, pk.raw, pk.continued);
+			// A comment line that a continuation line follows: the initial
+			// line before it (and any comment lines), when the scan did not
+			// pick it, is read first, as the pieces read it.
+			if (f77 && pk.continued && may_be_comment(data + pk.from, pk.raw, pk.lead)) {
+				long at = initial_behind(data, run, pk.from, pk.raw);
 				if (at >= 0) {
 					std::size_t from = std::size_t(at);
 					const char *p = data + from;

@@ -93,23 +93,16 @@ Field field_between(const char *data, std::size_t start, std::size_t end)
 
 } // namespace
 
-long initial_behind(const char *data, std::size_t low, std::size_t from, int raw, bool continued)
+long initial_behind(const char *data, std::size_t low, std::size_t from, int raw)
 {
-	const char *p = data + from;
-	// Most lines have a blank in column 6 and no TAB before it.
-	if (!continued && raw > 6 && p[5] == ' ' && !std::memchr(p, '\t', 5))
+	if (field_of(data + from, raw).kind != LineKind::comment)
 		return -1;
-	LineKind kind = field_of(p, raw).kind;
-	if (kind == LineKind::initial || (kind == LineKind::comment && !continued))
-		return -1;
-	bool comments = kind == LineKind::comment;
 	std::size_t at = from;
 	for (int k = 0; k < 48 && at > low; k++) {
 		std::size_t start = line_before(data, low, at);
 		Field f = field_between(data, start, at);
 		if (f.kind == LineKind::initial)
-			return comments ? long(start) : -1;
-		comments |= f.kind == LineKind::comment;
+			return long(start);
 		at = start;
 	}
 	return -1;

@@ -85,14 +85,24 @@ Constant open_constant(const char *p, std::size_t n);
 #endif
 }
 
-// The start of the initial line whose statement the continuation line at
-// from (raw characters at hand) goes on, where comment lines stand between
-// them: at low or behind it, within 48 lines; -1 when the line at from is
-// no continuation line, none of the lines between is a comment line, or no
-// such initial line is found. A comment line at from that a continuation
-// line follows (continued) counts as one between. low and from are line
+// The start of the initial line whose statement goes on behind the
+// comment lines that end with the line at from (raw characters at hand),
+// when that is a comment line and the line behind it a continuation line:
+// at low or behind it, within 48 lines; -1 when the line at from is no
+// comment line or no such initial line is found. low and from are line
 // starts.
-long initial_behind(const char *data, std::size_t low, std::size_t from, int raw, bool continued);
+long initial_behind(const char *data, std::size_t low, std::size_t from, int raw);
+
+// Whether the line of raw characters at p, whose first significant
+// character is at lead (-1 when not known), may be a comment line: a
+// quick look before field_of.
+inline bool may_be_comment(const char *p, int raw, int lead)
+{
+	if (p[0] == 'C' || p[0] == 'c' || p[0] == '*' || p[0] == '#' || lead < 0 || lead >= raw)
+		return true;
+	char c = p[lead];
+	return c == '!' || c == '\n' || c == '\r' || c == 0;
+}
 
 // Where the lines from low to at (line starts; the bytes at hand end at
 // end) are to be left to the pieces so that no statement is cut behind

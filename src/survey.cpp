@@ -587,10 +587,17 @@ bool survey_candidate(const char *p, int raw, const char *end, int i, bool goes_
 			last--;
 		if (xy > 0 || depth > 0 || (depth == 0 && p[last] == ')'))
 			return true;
-		// Or what stands behind the condition goes on behind comment
-		// lines (IF (c) E, then XIT on a continuation line).
-		if (p[raw - 1] != '\n')
-			return true;
+		// Or the first letter of EXIT or CYCLE stands behind the condition
+		// and goes on behind comment lines (IF (c) E, then XIT on a
+		// continuation line; EX and CY hold an X or Y).
+		char lc = uppercase(p[last]);
+		if (lc != 'E' && lc != 'C')
+			return false;
+		int k = last - 1;
+		while (k > i && is_blank(p[k]))
+			k--;
+		if (p[k] != ')' || p[raw - 1] != '\n')
+			return p[k] == ')';
 		Source next{p, raw, end, false, false, 0};
 		next.after = p + raw;
 		next.after_len = std::size_t(end - next.after);
@@ -766,6 +773,33 @@ bool jumps_gathered(const WholeStatement &w, long line)
 // The labels named by the jump whose initial line is in src, when
 // continuation lines follow it: read over all of them. Returns false when
 // none follows, or the statement could not be gathered whole.
+// Whether the statement of the raw characters at p, which begins at s
+// with G or I, may name a jump's labels on a continuation line: a GO TO,
+// or an IF whose condition goes on, or that nothing stands behind on this
+// line but what may begin GO TO or an arithmetic IF's labels.
+bool may_jump_on(const char *p, int raw, int s)
+{
+	if (same_letter(p[s], 'G'))
+		return true;
+	int text = raw < 72 ? raw : 72, k = s + 1;
+	while (k < text && is_blank(p[k]))
+		k++;
+	if (k >= text || !same_letter(p[k], 'F'))
+		return false;
+	int open = 0;
+	for (k++; k < text; k++) {
+		char c = p[k];
+		if (c == '\'' || c == '"' || c == '!')
+			return true;
+		open += (c == '(') - (c == ')');
+		if (c == ')' && open == 0)
+			break;
+	}
+	for (k++; k < text && is_blank(p[k]);)
+		k++;
+	return k >= text || same_letter(p[k], 'G') || is_digit(p[k]);
+}
+
 bool continued_jump(const Source &src, long line)
 {
 	gather(src, statement);
@@ -903,9 +937,15 @@ void survey_line(const Input &in, const char *p, int raw, long line, int i, bool
 	src.complete = in.at_eof;
 	src.goes_on = goes_on;
 	// A jump that goes on onto continuation lines (behind comment lines
-	// too) is read whole.
+	// too) is read whole: an IF with the continuation line right behind it
+	// once it is read whole below (it always is), anything else at once.
+	bool if_read_below = false;
 	if (s < raw && (same_letter(p[s], 'G') || same_letter(p[s], 'I'))) {
-		if ((!goes_on && next_is_initial(src)) || !continued_jump(src, line))
+		if ((!goes_on && next_is_initial(src)) || !may_jump_on(p, raw, s))
+			jumps_and_ends(p, raw, s, line, goes_on, plain);
+		else if (goes_on && same_letter(p[s], 'I'))
+			if_read_below = true;
+		else if (!continued_jump(src, line))
 			jumps_and_ends(p, raw, s, line, goes_on, plain);
 	} else if (s < raw && same_letter(p[s], 'E')) {
 		// (END ends the unit unless a continuation line follows it,
@@ -949,14 +989,22 @@ void survey_line(const Input &in, const char *p, int raw, long line, int i, bool
 			return;
 		}
 	}
-	if (!survey_candidate(p, raw, in.data + in.end, i, goes_on, plain ? 0 : -1))
+	if (!survey_candidate(p, raw, in.data + in.end, i, goes_on, plain ? 0 : -1)) {
+		if (if_read_below)
+			jumps_and_ends(p, raw, s, line, goes_on, plain);
 		return;
+	}
 	if (!field_known)
 		f = field_of(p, raw);
 	if (f.kind != LineKind::initial)
 		return;
 	int from = f.label >= 0 ? f.from : i;
-	step(look77(src, from, f.label, statement, false), line);
+	statement.count = 0;
+	Look77 lk = look77(src, from, f.label, statement, false);
+	if (if_read_below &&
+	    !(statement.count > 0 && statement.continuation_lines > 0 && jumps_gathered(statement, line)))
+		jumps_and_ends(p, raw, s, line, goes_on, plain);
+	step(lk, line);
 }
 
 // Whether the line behind the raw characters at p may be a continuation
@@ -996,10 +1044,12 @@ void survey_blocks(Input &in, Target t, bool labels)
 		for (int k = 0; k < n; k++) {
 			const Pick &pk = picks[std::size_t(k)];
 			const char *p = in.data + pk.from;
-			// A continuation line behind comment lines: its initial line,
-			// when the scan did not pick it, is read first, as the pieces
-			// read it.
-			long at = initial_behind(in.data, read, pk.from, pk.raw, pk.continued);
+			// A comment line that a continuation line follows: the initial
+			// line before it (and any comment lines), when the scan did not
+			// pick it, is read first, as the pieces read it.
+			long at = pk.continued && may_be_comment(p, pk.raw, pk.lead)
+			              ? initial_behind(in.data, read, pk.from, pk.raw)
+			              : -1;
 			if (at >= 0) {
 				const char *q = in.data + at;
 				int raw = int(static_cast<const char *>(
