@@ -53,6 +53,28 @@ inline bool kept_as_is(const char *p, int n, int i)
 enum class Branch : uint8_t { none, open, next, close };
 Branch branch_directive(const char *p, int n);
 
+// What the directive what comes to for the preprocessor groups held (at
+// most max of them, n_groups now; those nested deeper are only counted, in
+// deeper): a group to open, a next branch of the innermost one or its
+// close; none when it changes nothing held. A group to open is not counted
+// in n_groups yet.
+inline Branch group_step(Branch what, int n_groups, int &deeper, int max)
+{
+	if (what == Branch::open) {
+		if (n_groups < max)
+			return Branch::open;
+		deeper++;
+		return Branch::none;
+	}
+	if (what == Branch::none)
+		return Branch::none;
+	if (deeper > 0) {
+		deeper -= what == Branch::close;
+		return Branch::none;
+	}
+	return n_groups > 0 ? what : Branch::none;
+}
+
 // The newlines among the n bytes at p.
 long count_newlines(const char *p, std::size_t n);
 

@@ -180,12 +180,8 @@ void report_unclosed()
 
 void preprocessor_line(const char *p, int n, long line_no, int16_t &label)
 {
-	Branch what = branch_directive(p, n);
+	Branch what = group_step(branch_directive(p, n), n_groups, deeper, max_groups);
 	if (what == Branch::open) {
-		if (n_groups == max_groups) {
-			deeper++;
-			return;
-		}
 		Group &gr = groups[n_groups++];
 		gr.base = gr.low = gr.first_top = gr.first_low = index;
 		gr.label_at_if = gr.label_max = label;
@@ -194,15 +190,9 @@ void preprocessor_line(const char *p, int n, long line_no, int16_t &label)
 		gr.n_saved = gr.n_first = 0;
 		return;
 	}
-	bool next = what == Branch::next, end = what == Branch::close;
-	if (!next && !end)
+	if (what == Branch::none)
 		return;
-	if (deeper > 0) {
-		deeper -= end;
-		return;
-	}
-	if (n_groups == 0)
-		return;
+	bool next = what == Branch::next;
 	Group &gr = groups[n_groups - 1];
 	end_branch(gr, label);
 	if (next) {

@@ -936,12 +936,8 @@ void start_loops77()
 
 [[gnu::noinline]] void preprocessor77(const char *p, int n, long line_no)
 {
-	Branch what = branch_directive(p, n);
+	Branch what = group_step(branch_directive(p, n), n_groups, deeper, max_groups77);
 	if (what == Branch::open) {
-		if (n_groups == max_groups77) {
-			deeper++;
-			return;
-		}
 		Group77 &gr = groups[std::size_t(n_groups++)];
 		gr.at_if = depth;
 		gr.branches = 1;
@@ -950,15 +946,9 @@ void start_loops77()
 		std::copy(stack.begin(), stack.begin() + depth, gr.saved.begin());
 		return;
 	}
-	bool next = what == Branch::next, end = what == Branch::close;
-	if (!next && !end)
+	if (what == Branch::none)
 		return;
-	if (deeper > 0) {
-		deeper -= end;
-		return;
-	}
-	if (n_groups == 0)
-		return;
+	bool next = what == Branch::next;
 	Group77 &gr = groups[std::size_t(n_groups - 1)];
 	if (gr.branches == 1) {
 		gr.first_depth = depth;

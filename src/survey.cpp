@@ -329,27 +329,18 @@ void share_target(int k)
 	}
 }
 
-void loops_at_branch(Branch what)
+void loops_at_branch(Branch directive)
 {
+	Branch what = group_step(directive, n_groups, deeper, max_groups77);
 	if (what == Branch::open) {
-		if (n_groups == max_groups77) {
-			deeper++;
-			return;
-		}
 		Group &gr = groups[std::size_t(n_groups++)];
 		keep_state(gr.at_if, gr.saved, gr.saved_blocks);
 		gr.branches = 1;
 		return;
 	}
-	bool next = what == Branch::next, end = what == Branch::close;
-	if (!next && !end)
+	if (what == Branch::none)
 		return;
-	if (deeper > 0) {
-		deeper -= end;
-		return;
-	}
-	if (n_groups == 0)
-		return;
+	bool next = what == Branch::next;
 	Group &gr = groups[std::size_t(n_groups - 1)];
 	if (gr.branches == 1) {
 		keep_state(gr.at_first, gr.first, gr.first_blocks);
