@@ -126,7 +126,10 @@ bool counted_control(const char *p, int k, int text, long *do_label)
 		if (c == open_paren) {
 			depth++;
 		} else if (c == close_paren) {
-			depth--;
+			// (A parenthesis closed before one opens is left to the
+			// whole reading.)
+			if (--depth < 0)
+				return false;
 		} else if (c == comma) {
 			if (depth == 0) {
 				*do_label = label;

@@ -606,6 +606,16 @@ TEST(F77, EveryLoopForm)
 	     "    1 CONTINUE\n"
 	     "    2 CONTINUE\n",
 	     ""},
+	    // A DO whose control closes a parenthesis before it opens one is
+	    // left to the whole reading by every quick look (it is no loop).
+	    {"do_closing_before_opening",
+	     "      DO J = 2) (A(K,J), J = 1, N)\n"
+	     "         L = L + 1\n"
+	     "      END DO\n",
+	     "      DO J = 2) (A(K,J), J = 1, N)\n"
+	     "         L = L + 1\n"
+	     "      CONTINUE\n",
+	     "Unmatched END DO at line 3\n"},
 	    // A jump whose labels stand on continuation lines is read over all
 	    // of them, comment lines among them too.
 	    {"jump_continued",
