@@ -513,6 +513,27 @@ std::array<Pick, max_picks> picks;
 // not wholly done. The lines picked from each run of blocks go to
 // convert_piece; the others go out with their neighbours as one run of
 // input.
+// Where the pick pk of convert_blocks, a comment line that a continuation
+// line follows, leaves run, the end of what is written: the initial line
+// before it, when the scan did not pick it (it lies at run or behind), is
+// converted first, as the pieces convert it. (Out of line: convert_blocks
+// has all it calls inlined.)
+[[gnu::noinline]] std::size_t initial_first(const Input &in, const Pick &pk, std::size_t run)
+{
+	const char *data = in.data;
+	long at = initial_behind(data, run, pk.from, pk.raw);
+	if (at < 0)
+		return run;
+	std::size_t from = std::size_t(at);
+	const char *p = data + from;
+	int raw = int(static_cast<const char *>(std::memchr(p, '\n', pk.from - from)) - p) + 1;
+	if (from > run)
+		put_lines(data, run, from);
+	std::size_t taken =
+	    convert_piece(in, p, raw, pk.line - long(count_newlines(p, pk.from - from)), true, -1);
+	return from + std::size_t(raw) + taken;
+}
+
 [[gnu::flatten]] void convert_blocks(Input &in, Target t)
 {
 	const char *data = in.data;
@@ -536,20 +557,9 @@ std::array<Pick, max_picks> picks;
 			// line before it (and any comment lines), when the scan did not
 			// pick it, is read first, as the pieces read it.
 			if (f77 && pk.continued && may_be_comment(data + pk.from, pk.raw, pk.lead)) {
-				long at = initial_behind(data, run, pk.from, pk.raw);
-				if (at >= 0) {
-					std::size_t from = std::size_t(at);
-					const char *p = data + from;
-					int raw = int(static_cast<const char *>(std::memchr(p, '\n', pk.from - from)) - p) + 1;
-					if (from > run)
-						put_lines(data, run, from);
-					std::size_t taken =
-					    convert_piece(in, p, raw, pk.line - long(count_newlines(p, pk.from - from)),
-					                  true, -1);
-					run = from + std::size_t(raw) + taken;
-					if (pk.from < run)
-						continue;
-				}
+				run = initial_first(in, pk, run);
+				if (pk.from < run)
+					continue;
 			}
 			if (pk.from > run)
 				put_lines(data, run, pk.from);
