@@ -490,9 +490,11 @@ void step(const Look77 &lk, long line)
 
 bool survey_candidate(const char *p, int raw, const char *end, int i, bool goes_on, int separator)
 {
-	for (int k = 0; k < 5 && k < raw && p[k] != '\t'; k++)
-		if (is_digit(p[k]))
-			return true;
+	// (Most lines hold five blanks there.)
+	if (raw < 5 || !((p[0] == ' ') & (p[1] == ' ') & (p[2] == ' ') & (p[3] == ' ') & (p[4] == ' ')))
+		for (int k = 0; k < 5 && k < raw && p[k] != '\t'; k++)
+			if (is_digit(p[k]))
+				return true;
 	// A 0 in column 6 marks an initial line: the statement begins behind it.
 	if (i == 5 && p[5] == '0')
 		for (i = 6; i < raw && is_blank(p[i]);)
@@ -525,17 +527,24 @@ bool survey_candidate(const char *p, int raw, const char *end, int i, bool goes_
 	// (blanks inside a keyword mean nothing): DO, END DO, EXIT, CYCLE,
 	// SUBROUTINE, FUNCTION, and IF when an X or Y (of EXIT or CYCLE) stands
 	// in the line or the statement goes on.
+	// (Two of them first, and five only for EN, which may begin ENDDO.)
 	char sig[5];
-	int n = 0;
-	for (int k = i; k < raw && n < 5; k++)
-		if (!is_blank(p[k]))
-			sig[n++] = uppercase(p[k]);
-	// Only letters count; a "!" or "{" ends them.
-	for (int k = 0; k < n; k++)
-		if (!is_letter(sig[k])) {
-			n = k;
-			break;
+	int n = 0, at = i;
+	bool cut = false;
+	auto take = [&](int want) {
+		for (; !cut && at < raw && n < want; at++) {
+			if (is_blank(p[at]))
+				continue;
+			// Only letters count; a "!" or "{" ends them.
+			if (!is_letter(p[at]))
+				cut = true;
+			else
+				sig[n++] = uppercase(p[at]);
 		}
+	};
+	take(2);
+	if (n == 2 && sig[0] == 'E' && sig[1] == 'N')
+		take(5);
 	// Whether they begin with word. (A statement that a continuation line
 	// may complete is one of nothing but a name, taken above: here a
 	// character that is no letter ends the letters.)
