@@ -362,7 +362,7 @@ bool write_rewrite(Rewrite rw, long line_no)
 	// statement before: it is written as a comment line, and the first
 	// continuation line with text left as the initial line.
 	int initial = 0;
-	{
+	if (w.count > 1) {
 		int from;
 		bool emptied;
 		int n = build_line(rw, 0, out, &from, &emptied);

@@ -508,11 +508,6 @@ inline void put_lines(const char *data, std::size_t from, std::size_t to)
 // The lines picked from one run of blocks.
 std::array<Pick, max_picks> picks;
 
-// Pass 2 over whole 64-byte blocks from in.pos, a line start, while they
-// lie in the bytes at hand; leaves in.pos at the start of the first line
-// not wholly done. The lines picked from each run of blocks go to
-// convert_piece; the others go out with their neighbours as one run of
-// input.
 // Where the pick pk of convert_blocks, a comment line that a continuation
 // line follows, leaves run, the end of what is written: the initial line
 // before it, when the scan did not pick it (it lies at run or behind), is
@@ -520,20 +515,21 @@ std::array<Pick, max_picks> picks;
 // has all it calls inlined.)
 [[gnu::noinline]] std::size_t initial_first(const Input &in, const Pick &pk, std::size_t run)
 {
-	const char *data = in.data;
-	long at = initial_behind(data, run, pk.from, pk.raw);
-	if (at < 0)
+	Behind b = initial_behind(in.data, run, pk.from, pk.raw);
+	if (b.at < 0)
 		return run;
-	std::size_t from = std::size_t(at);
-	const char *p = data + from;
-	int raw = int(static_cast<const char *>(std::memchr(p, '\n', pk.from - from)) - p) + 1;
+	std::size_t from = std::size_t(b.at);
 	if (from > run)
-		put_lines(data, run, from);
-	std::size_t taken =
-	    convert_piece(in, p, raw, pk.line - long(count_newlines(p, pk.from - from)), true, -1);
-	return from + std::size_t(raw) + taken;
+		put_lines(in.data, run, from);
+	std::size_t taken = convert_piece(in, in.data + from, b.raw, pk.line - b.lines, true, -1);
+	return from + std::size_t(b.raw) + taken;
 }
 
+// Pass 2 over whole 64-byte blocks from in.pos, a line start, while they
+// lie in the bytes at hand; leaves in.pos at the start of the first line
+// not wholly done. The lines picked from each run of blocks go to
+// convert_piece; the others go out with their neighbours as one run of
+// input.
 [[gnu::flatten]] void convert_blocks(Input &in, Target t)
 {
 	const char *data = in.data;

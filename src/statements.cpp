@@ -93,19 +93,24 @@ Field field_between(const char *data, std::size_t start, std::size_t end)
 
 } // namespace
 
-long initial_behind(const char *data, std::size_t low, std::size_t from, int raw)
+Behind initial_behind(const char *data, std::size_t low, std::size_t from, int raw)
 {
+	Behind b;
 	if (field_of(data + from, raw).kind != LineKind::comment)
-		return -1;
+		return b;
 	std::size_t at = from;
 	for (int k = 0; k < 48 && at > low; k++) {
 		std::size_t start = line_before(data, low, at);
-		Field f = field_between(data, start, at);
-		if (f.kind == LineKind::initial)
-			return long(start);
+		if (field_between(data, start, at).kind == LineKind::initial) {
+			const char *p = data + start;
+			b.at = long(start);
+			b.raw = int(static_cast<const char *>(std::memchr(p, '\n', from - start)) - p) + 1;
+			b.lines = count_newlines(p, from - start);
+			return b;
+		}
 		at = start;
 	}
-	return -1;
+	return b;
 }
 
 std::size_t before_trailing_comments(const char *data, std::size_t low, std::size_t at,

@@ -85,20 +85,26 @@ Constant open_constant(const char *p, std::size_t n);
 #endif
 }
 
-// The start of the initial line whose statement goes on behind the
-// comment lines that end with the line at from (raw characters at hand),
-// when that is a comment line and the line behind it a continuation line:
-// at low or behind it, within 48 lines; -1 when the line at from is no
-// comment line or no such initial line is found. low and from are line
-// starts.
-long initial_behind(const char *data, std::size_t low, std::size_t from, int raw);
+// The initial line whose statement goes on behind the comment lines that
+// end with the line at from (raw characters at hand), when that is a
+// comment line and the line behind it a continuation line: where it
+// begins, at low or behind it and within 48 lines (at is -1 when the line
+// at from is no comment line or no such initial line is found), its raw
+// characters and how many lines it stands before from. low and from are
+// line starts.
+struct Behind {
+	long at = -1;
+	int raw = 0;
+	long lines = 0;
+};
+Behind initial_behind(const char *data, std::size_t low, std::size_t from, int raw);
 
 // Whether the line of raw characters at p, whose first significant
 // character is at lead (-1 when not known), may be a comment line: a
 // quick look before field_of.
 inline bool may_be_comment(const char *p, int raw, int lead)
 {
-	if (p[0] == 'C' || p[0] == 'c' || p[0] == '*' || p[0] == '#' || lead < 0 || lead >= raw)
+	if (is_comment_mark(p[0]) || p[0] == '#' || lead < 0 || lead >= raw)
 		return true;
 	char c = p[lead];
 	return c == '!' || c == '\n' || c == '\r' || c == 0;

@@ -596,8 +596,10 @@ bool survey_candidate(const char *p, int raw, const char *end, int i, bool goes_
 		int k = last - 1;
 		while (k > i && is_blank(p[k]))
 			k--;
-		if (p[k] != ')' || p[raw - 1] != '\n')
-			return p[k] == ')';
+		if (p[k] != ')')
+			return false;
+		if (p[raw - 1] != '\n')
+			return true;
 		Source next{p, raw, end, false, false, 0};
 		next.after = p + raw;
 		next.after_len = std::size_t(end - next.after);
@@ -753,7 +755,9 @@ bool jumps_gathered(const WholeStatement &w, long line)
 			int j = k;
 			while (j < n && (is_digit(b[j]) || b[j] == ','))
 				j++;
-			for (long label = 0; j == n && k <= n; k++) {
+			if (j < n)
+				return true;
+			for (long label = 0; k <= n; k++) {
 				if (k < n && is_digit(b[k])) {
 					label = label < 100000 ? label * 10 + (b[k] - '0') : label;
 				} else {
@@ -770,9 +774,6 @@ bool jumps_gathered(const WholeStatement &w, long line)
 	return true;
 }
 
-// The labels named by the jump whose initial line is in src, when
-// continuation lines follow it: read over all of them. Returns false when
-// none follows, or the statement could not be gathered whole.
 // Whether the statement of the raw characters at p, which begins at s
 // with G or I, may name a jump's labels on a continuation line: a GO TO,
 // or an IF whose condition goes on, or that nothing stands behind on this
@@ -800,6 +801,9 @@ bool may_jump_on(const char *p, int raw, int s)
 	return k >= text || same_letter(p[k], 'G') || is_digit(p[k]);
 }
 
+// The labels named by the jump whose initial line is in src, when
+// continuation lines follow it: read over all of them. Returns false when
+// none follows, or the statement could not be gathered whole.
 bool continued_jump(const Source &src, long line)
 {
 	gather(src, statement);
@@ -1047,17 +1051,13 @@ void survey_blocks(Input &in, Target t, bool labels)
 			// A comment line that a continuation line follows: the initial
 			// line before it (and any comment lines), when the scan did not
 			// pick it, is read first, as the pieces read it.
-			long at = pk.continued && may_be_comment(p, pk.raw, pk.lead)
-			              ? initial_behind(in.data, read, pk.from, pk.raw)
-			              : -1;
-			if (at >= 0) {
-				const char *q = in.data + at;
-				int raw = int(static_cast<const char *>(
-				                  std::memchr(q, '\n', pk.from - std::size_t(at))) -
-				              q) +
-				          1;
-				survey_line(in, q, raw, pk.line - count_newlines(q, pk.from - std::size_t(at)),
-				            -1, may_go_on(in, q, raw), false);
+			if (pk.continued && may_be_comment(p, pk.raw, pk.lead)) {
+				Behind b = initial_behind(in.data, read, pk.from, pk.raw);
+				if (b.at >= 0) {
+					const char *q = in.data + b.at;
+					survey_line(in, q, b.raw, pk.line - b.lines, -1, may_go_on(in, q, b.raw),
+					            false);
+				}
 			}
 			read = pk.from + std::size_t(pk.raw);
 			// The commonest lines among loops with no label behind DO,
