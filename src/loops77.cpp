@@ -961,8 +961,8 @@ void start_loops77()
 		for (int k = 0; k < depth && !gr.differ; k++) {
 			const Open &a = stack[std::size_t(k)], &b = gr.first[std::size_t(k)];
 			gr.differ = a.kind != b.kind || a.unsafe != b.unsafe || a.top != b.top ||
-			            a.fresh != b.fresh || a.exit != b.exit || a.ends_at != b.ends_at ||
-			            !(a.name == b.name);
+			            a.fresh != b.fresh || a.exit != b.exit ||
+			            a.ends_at != b.ends_at || !(a.name == b.name);
 		}
 	}
 	if (counter > gr.counter_max)

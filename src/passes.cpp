@@ -552,7 +552,8 @@ std::array<Pick, max_picks> picks;
 			// A comment line that a continuation line follows: the initial
 			// line before it (and any comment lines), when the scan did not
 			// pick it, is read first, as the pieces read it.
-			if (f77 && pk.continued && may_be_comment(data + pk.from, pk.raw, pk.lead)) {
+			if (f77 && pk.continued &&
+			    may_be_comment(data + pk.from, pk.raw, pk.lead)) {
 				run = initial_first(in, pk, run);
 				if (pk.from < run)
 					continue;
@@ -567,7 +568,8 @@ std::array<Pick, max_picks> picks;
 	}
 	// (An initial line before comment lines at the end is left to the
 	// pieces, which read on behind them.)
-	std::size_t upto = f77 ? before_trailing_comments(data, run, sc.line_start, in.end) : sc.line_start;
+	std::size_t upto =
+	    f77 ? before_trailing_comments(data, run, sc.line_start, in.end) : sc.line_start;
 	if (upto > run) {
 		put_lines(data, run, upto);
 		run = upto;

@@ -104,7 +104,8 @@ Behind initial_behind(const char *data, std::size_t low, std::size_t from, int r
 		if (field_between(data, start, at).kind == LineKind::initial) {
 			const char *p = data + start;
 			b.at = long(start);
-			b.raw = int(static_cast<const char *>(std::memchr(p, '\n', from - start)) - p) + 1;
+			const void *nl = std::memchr(p, '\n', from - start);
+			b.raw = int(static_cast<const char *>(nl) - p) + 1;
 			b.lines = count_newlines(p, from - start);
 			return b;
 		}
@@ -120,7 +121,8 @@ std::size_t before_trailing_comments(const char *data, std::size_t low, std::siz
 	bool comments = false;
 	if (at < end) {
 		const void *nl = std::memchr(data + at, '\n', end - at);
-		std::size_t line_end = nl ? std::size_t(static_cast<const char *>(nl) - data) + 1 : end;
+		std::size_t line_end =
+		    nl ? std::size_t(static_cast<const char *>(nl) - data) + 1 : end;
 		comments = field_between(data, at, line_end).kind == LineKind::comment;
 	}
 	std::size_t to = at;

@@ -61,7 +61,6 @@ bool counting_only()
 
 long &innermost_blocks() { return depth > 0 ? seen[std::size_t(depth - 1)].blocks : bottom; }
 
-
 // The short list, by DO line.
 std::vector<std::pair<long, Terminal>> list;
 std::size_t cursor = 0;
@@ -93,7 +92,8 @@ bool together(long a, long b)
 		return true;
 	for (long x = a; x > 0; x = branch_of[std::size_t(x - 1)].parent)
 		for (long y = b; y > 0; y = branch_of[std::size_t(y - 1)].parent)
-			if (x != y && branch_of[std::size_t(x - 1)].group == branch_of[std::size_t(y - 1)].group)
+			if (x != y && branch_of[std::size_t(x - 1)].group ==
+			                  branch_of[std::size_t(y - 1)].group)
 				return false;
 	return true;
 }
@@ -241,7 +241,8 @@ void end_unit()
 	}
 	if (!too_many_inside)
 		for (const CountedBody &b : counted_bodies)
-			if (jumped_into(b.line, b.end, inside.data() + b.from, inside.data() + b.to))
+			if (jumped_into(b.line, b.end, inside.data() + b.from,
+			                inside.data() + b.to))
 				list.emplace_back(b.line, Terminal::unsafe);
 	bodies.clear();
 	defined.clear();
@@ -273,7 +274,6 @@ void end_loop(long line)
 	}
 }
 
-
 // The loops open, as pass 2 holds them in preprocessor groups: each branch
 // starts from those open at the #if, and after the #endif those of the
 // first branch stand. An EXIT or CYCLE aimed in one branch at a loop open
@@ -297,7 +297,8 @@ std::vector<std::pair<long, long>> twins;
 
 State state_now() { return {depth, bottom, open_loops, uncounted, bodies_open, n_blocks}; }
 
-void keep_state(State &st, std::array<Seen, max_open77> &to, std::array<Block, max_open77> &to_blocks)
+void keep_state(State &st, std::array<Seen, max_open77> &to,
+                std::array<Block, max_open77> &to_blocks)
 {
 	st = state_now();
 	std::copy(seen.begin(), seen.begin() + depth, to.begin());
@@ -321,7 +322,8 @@ void share_target(int k)
 {
 	for (int g = 0; g < n_groups; g++) {
 		Group &gr = groups[std::size_t(g)];
-		if (k < gr.at_if.depth && gr.saved[std::size_t(k)].line == seen[std::size_t(k)].line)
+		if (k < gr.at_if.depth &&
+		    gr.saved[std::size_t(k)].line == seen[std::size_t(k)].line)
 			gr.saved[std::size_t(k)].targeted = true;
 		if (gr.branches > 1 && k < gr.at_first.depth &&
 		    gr.first[std::size_t(k)].line == seen[std::size_t(k)].line)
@@ -349,7 +351,8 @@ void loops_at_branch(Branch directive)
 		// branch's: they take what is decided for those.
 		for (int k = 0; k < depth && k < gr.at_first.depth; k++)
 			if (seen[std::size_t(k)].line != gr.first[std::size_t(k)].line)
-				twins.emplace_back(seen[std::size_t(k)].line, gr.first[std::size_t(k)].line);
+				twins.emplace_back(seen[std::size_t(k)].line,
+				                   gr.first[std::size_t(k)].line);
 	}
 	if (next) {
 		take_state(gr.at_if, gr.saved, gr.saved_blocks);
@@ -491,7 +494,8 @@ void step(const Look77 &lk, long line)
 bool survey_candidate(const char *p, int raw, const char *end, int i, bool goes_on, int separator)
 {
 	// (Most lines hold five blanks there.)
-	if (raw < 5 || !((p[0] == ' ') & (p[1] == ' ') & (p[2] == ' ') & (p[3] == ' ') & (p[4] == ' ')))
+	if (raw < 5 ||
+	    !((p[0] == ' ') & (p[1] == ' ') & (p[2] == ' ') & (p[3] == ' ') & (p[4] == ' ')))
 		for (int k = 0; k < 5 && k < raw && p[k] != '\t'; k++)
 			if (is_digit(p[k]))
 				return true;
@@ -705,7 +709,8 @@ void jumps_and_ends(const char *p, int raw, int s, long line, bool goes_on, bool
 		}
 		return;
 	}
-	if (first == 'E' && !(s + 2 < text && same_letter(p[s + 1], 'N') && same_letter(p[s + 2], 'D')))
+	if (first == 'E' &&
+	    !(s + 2 < text && same_letter(p[s + 1], 'N') && same_letter(p[s + 2], 'D')))
 		return;
 	// The significant characters from s.
 	char b[80];
@@ -925,7 +930,8 @@ void survey_line(const Input &in, const char *p, int raw, long line, int i, bool
 	bool field_known = i < 6 && is_digit(p[i]);
 	if (field_known) {
 		f = field_of(p, raw);
-		s = f.kind == LineKind::initial ? skip_blanks(p + f.from, raw - f.from) + f.from : raw;
+		s = f.kind == LineKind::initial ? skip_blanks(p + f.from, raw - f.from) + f.from
+		                                : raw;
 		if (f.kind == LineKind::initial && f.label > 0 && bodies_open > 0)
 			note(defined, f.label, line);
 		if (f.kind == LineKind::initial && f.label > 0 && n_blocks > 0)
@@ -1005,8 +1011,8 @@ void survey_line(const Input &in, const char *p, int raw, long line, int i, bool
 	int from = f.label >= 0 ? f.from : i;
 	statement.count = 0;
 	Look77 lk = look77(src, from, f.label, statement, false);
-	if (if_read_below &&
-	    !(statement.count > 0 && statement.continuation_lines > 0 && jumps_gathered(statement, line)))
+	if (if_read_below && !(statement.count > 0 && statement.continuation_lines > 0 &&
+	                       jumps_gathered(statement, line)))
 		jumps_and_ends(p, raw, s, line, goes_on, plain);
 	step(lk, line);
 }
@@ -1055,8 +1061,8 @@ void survey_blocks(Input &in, Target t, bool labels)
 				Behind b = initial_behind(in.data, read, pk.from, pk.raw);
 				if (b.at >= 0) {
 					const char *q = in.data + b.at;
-					survey_line(in, q, b.raw, pk.line - b.lines, -1, may_go_on(in, q, b.raw),
-					            false);
+					survey_line(in, q, b.raw, pk.line - b.lines, -1,
+					            may_go_on(in, q, b.raw), false);
 				}
 			}
 			read = pk.from + std::size_t(pk.raw);
@@ -1134,9 +1140,10 @@ void survey_loops(Input &in, Target t, bool by_blocks, bool labels)
 	std::size_t sorted = list.size();
 	for (auto t = twins.rbegin(); t != twins.rend(); ++t) {
 		Terminal most = Terminal::as_is;
-		auto r = std::equal_range(list.begin(), list.begin() + long(sorted),
-		                          std::make_pair(t->second, Terminal::as_is),
-		                          [](const auto &a, const auto &b) { return a.first < b.first; });
+		auto r = std::equal_range(
+		    list.begin(), list.begin() + long(sorted),
+		    std::make_pair(t->second, Terminal::as_is),
+		    [](const auto &a, const auto &b) { return a.first < b.first; });
 		for (auto k = r.first; k != r.second; ++k)
 			most = std::max(most, k->second);
 		for (std::size_t k = sorted; k < list.size(); k++)

@@ -918,7 +918,8 @@ TEST(F77, FullStackEndsAtTheSharedTerminal)
 // further than its line.
 TEST(F77, JumpsReadWithinTheLine)
 {
-	std::string in = "   10" + std::string(70, ' ') + "GO TO 20\n      IF (X) GO TO 10\n      E";
+	std::string in =
+	    "   10" + std::string(70, ' ') + "GO TO 20\n      IF (X) GO TO 10\n      E";
 	expect_every_reading(in, in, "");
 }
 
