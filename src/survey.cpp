@@ -489,6 +489,62 @@ void step(const Look77 &lk, long line)
 		close_group(lk.label, lk.form == Form77::cont, line);
 }
 
+// The line of raw characters at p, with the bytes behind it up to end.
+Source after_line(const char *p, int raw, const char *end)
+{
+	Source src{p, raw, end, false, false, 0};
+	src.after = p + raw;
+	src.after_len = std::size_t(end - src.after);
+	return src;
+}
+
+// Whether a continuation line of the statement whose initial line is src
+// (comment lines among them passed over) holds one of the characters of
+// set, lower-case letters standing for both cases; also when its lines do
+// not all lie within a few KiB of the bytes at hand, as that cannot be told.
+bool continuation_holds(const Source &src, const char *set)
+{
+	const char *q = src.after, *end = src.after + src.after_len;
+	if (end - q > 4096)
+		end = q + 4096;
+	while (q < end) {
+		const char *nl = static_cast<const char *>(std::memchr(q, '\n', std::size_t(end - q)));
+		if (!nl)
+			return true;
+		int n = int(nl - q) + 1;
+		Field f = field_of(q, n > max_piece ? max_piece : n);
+		if (f.kind == LineKind::initial)
+			return false;
+		if (f.kind == LineKind::continuation)
+			for (const char *c = q; c < nl; c++)
+				if (std::strchr(set, *c | 0x20))
+					return true;
+		q = nl + 1;
+	}
+	return true;
+}
+
+// Whether the name of p[i..k), blanks in it meaning nothing, may begin a
+// keyword that the survey or pass 2 acts on once a continuation line
+// completes it: DO, END DO, EXIT, CYCLE, IF, SUBROUTINE or FUNCTION.
+bool may_begin_keyword(const char *p, int i, int k)
+{
+	static constexpr const char *words[] = {"DO", "ENDDO", "EX", "CY", "IF", "SU", "FU"};
+	char letters[5];
+	int n = 0;
+	for (int j = i; j < k && n < 5; j++)
+		if (!is_blank(p[j]))
+			letters[n++] = uppercase(p[j]);
+	for (const char *w : words) {
+		int j = 0;
+		while (j < n && w[j] && letters[j] == w[j])
+			j++;
+		if (j == n || !w[j])
+			return true;
+	}
+	return false;
+}
+
 } // namespace
 
 bool survey_candidate(const char *p, int raw, const char *end, int i, bool goes_on, int separator)
@@ -516,15 +572,15 @@ bool survey_candidate(const char *p, int raw, const char *end, int i, bool goes_
 		k++;
 	if (k < raw && p[k] == ':')
 		return true;
-	// (A continuation line may follow behind comment lines too.)
+	// (A continuation line may follow behind comment lines too.) Only a
+	// name that may begin a keyword acted on, or a ":", ";" or "!" on a
+	// continuation line, makes the statement one to read.
 	if (k == raw || p[k] == '!' || p[k] == '{') {
-		if (goes_on || p[raw - 1] != '\n')
+		if (p[raw - 1] != '\n')
 			return true;
-		Source next{p, raw, end, false, false, 0};
-		next.after = p + raw;
-		next.after_len = std::size_t(end - next.after);
-		if (!next_is_initial(next))
-			return true;
+		if (goes_on || !next_is_initial(after_line(p, raw, end)))
+			return may_begin_keyword(p, i, k) ||
+			       continuation_holds(after_line(p, raw, end), ":;!");
 		// Else it is a statement of its own, read on below.
 	}
 	// The keywords the rewrite acts on, by their first significant letters
@@ -574,8 +630,6 @@ bool survey_candidate(const char *p, int raw, const char *end, int i, bool goes_
 	case 'I': {
 		if (!starts("IF"))
 			return false;
-		if (goes_on)
-			return true;
 		// An X or Y; or a condition still open, or closed with nothing
 		// behind it, at the line's end: the statement goes on behind
 		// comment lines. (Counted over the whole line, with no early
@@ -586,6 +640,12 @@ bool survey_candidate(const char *p, int raw, const char *end, int i, bool goes_
 			xy += (c == 'x') | (c == 'y');
 			depth += (p[k] == '(') - (p[k] == ')');
 		}
+		// A statement that goes on holds EXIT or CYCLE only with an X or
+		// Y in one of its lines; a ";" may begin another statement there,
+		// and a "!" comment there moves when the statement is rewritten.
+		if (goes_on)
+			return xy > 0 || p[raw - 1] != '\n' ||
+			       continuation_holds(after_line(p, raw, end), "xy;!");
 		int last = raw - 1;
 		while (last > i && is_blank(p[last]))
 			last--;
@@ -604,10 +664,7 @@ bool survey_candidate(const char *p, int raw, const char *end, int i, bool goes_
 			return false;
 		if (p[raw - 1] != '\n')
 			return true;
-		Source next{p, raw, end, false, false, 0};
-		next.after = p + raw;
-		next.after_len = std::size_t(end - next.after);
-		return !next_is_initial(next);
+		return !next_is_initial(after_line(p, raw, end));
 	}
 	default:
 		return false;
@@ -948,7 +1005,7 @@ void survey_line(const Input &in, const char *p, int raw, long line, int i, bool
 	src.goes_on = goes_on;
 	// A jump that goes on onto continuation lines (behind comment lines
 	// too) is read whole: an IF with the continuation line right behind it
-	// once it is read whole below (it always is), anything else at once.
+	// once it is read whole below, if it is, anything else at once.
 	bool if_read_below = false;
 	if (s < raw && (same_letter(p[s], 'G') || same_letter(p[s], 'I'))) {
 		if ((!goes_on && next_is_initial(src)) || !may_jump_on(p, raw, s))
@@ -1000,7 +1057,7 @@ void survey_line(const Input &in, const char *p, int raw, long line, int i, bool
 		}
 	}
 	if (!survey_candidate(p, raw, in.data + in.end, i, goes_on, plain ? 0 : -1)) {
-		if (if_read_below)
+		if (if_read_below && !continued_jump(src, line))
 			jumps_and_ends(p, raw, s, line, goes_on, plain);
 		return;
 	}
