@@ -10,6 +10,7 @@ namespace looplab {
 namespace scalar {
 int scan_lines(const char *data, std::size_t end, LineScan &sc, Pick *picks);
 int scan_lines77(const char *data, std::size_t end, LineScan &sc, Pick *picks);
+int scan_survey77(const char *data, std::size_t end, LineScan &sc, Pick *picks);
 int scan_fields(const char *data, std::size_t end, FieldScan &fs, uint16_t *fields,
                 std::size_t *run, uint16_t *hints, int *n_hints);
 Stops stops_in(const char *p, int raw);
@@ -19,6 +20,7 @@ int constant_mark(const char *p, int from, int to);
 namespace sse2 {
 int scan_lines(const char *data, std::size_t end, LineScan &sc, Pick *picks);
 int scan_lines77(const char *data, std::size_t end, LineScan &sc, Pick *picks);
+int scan_survey77(const char *data, std::size_t end, LineScan &sc, Pick *picks);
 int scan_fields(const char *data, std::size_t end, FieldScan &fs, uint16_t *fields,
                 std::size_t *run, uint16_t *hints, int *n_hints);
 Stops stops_in(const char *p, int raw);
@@ -33,6 +35,7 @@ namespace baseline = scalar;
 namespace avx2 {
 int scan_lines(const char *data, std::size_t end, LineScan &sc, Pick *picks);
 int scan_lines77(const char *data, std::size_t end, LineScan &sc, Pick *picks);
+int scan_survey77(const char *data, std::size_t end, LineScan &sc, Pick *picks);
 int scan_fields(const char *data, std::size_t end, FieldScan &fs, uint16_t *fields,
                 std::size_t *run, uint16_t *hints, int *n_hints);
 } // namespace avx2
@@ -58,20 +61,26 @@ const Target best =
 
 Target best_target() { return best; }
 
-int pick_lines(Target t, const char *data, std::size_t end, LineScan &sc, Pick *picks, bool f77)
+int pick_lines(Target t, const char *data, std::size_t end, LineScan &sc, Pick *picks,
+               Picking how)
 {
 	switch (t) {
 #if defined(LOOPLAB_HAS_AVX2)
 	case Target::avx2:
-		return f77 ? avx2::scan_lines77(data, end, sc, picks) : avx2::scan_lines(data, end, sc, picks);
+		return how == Picking::survey ? avx2::scan_survey77(data, end, sc, picks)
+		       : how == Picking::f77  ? avx2::scan_lines77(data, end, sc, picks)
+		                              : avx2::scan_lines(data, end, sc, picks);
 #endif
 #if defined(__SSE2__)
 	case Target::sse2:
-		return f77 ? sse2::scan_lines77(data, end, sc, picks) : sse2::scan_lines(data, end, sc, picks);
+		return how == Picking::survey ? sse2::scan_survey77(data, end, sc, picks)
+		       : how == Picking::f77  ? sse2::scan_lines77(data, end, sc, picks)
+		                              : sse2::scan_lines(data, end, sc, picks);
 #endif
 	default:
-		return f77 ? scalar::scan_lines77(data, end, sc, picks)
-		           : scalar::scan_lines(data, end, sc, picks);
+		return how == Picking::survey ? scalar::scan_survey77(data, end, sc, picks)
+		       : how == Picking::f77  ? scalar::scan_lines77(data, end, sc, picks)
+		                              : scalar::scan_lines(data, end, sc, picks);
 	}
 }
 

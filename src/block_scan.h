@@ -45,8 +45,13 @@ struct LineScan {
 	long line;              // its number
 	uint64_t start_carry = 1, first_before = 0;
 	bool blank_carry = false, pick_carry = false, stop_carry = false;
+	bool if_carry = false, xy_carry = false; // for --f77: an IF line, an X or Y in it
 	bool more = true; // false once the scan has stopped for good
 };
+
+// What lines are picked for: pass 2 of the default mode, pass 2 of --f77,
+// or the survey of --f77.
+enum class Picking : uint8_t { plain, f77, survey };
 
 // Scans a run of at most run_blocks blocks of data[0..end) and records in
 // picks the lines that pass 2 must look at: those whose first non-blank
@@ -55,10 +60,13 @@ struct LineScan {
 // which may be a continuation line follows. Every other line
 // is a comment or a statement that the conversion copies unchanged. Stops
 // for good at the end of the whole blocks at hand and at a line longer
-// than a piece. Returns the number of picks. For --f77 (f77 set) the lines
-// with a "!", and those that begin with CYCLE, IF or EXIT, are picked too.
+// than a piece. Returns the number of picks. For --f77 the lines with a
+// "!", and those that begin with CYCLE or EXIT, are picked too, and those
+// that begin with IF where an X or Y (of EXIT or CYCLE) stands in them;
+// for its survey also those that begin with GO, and with IF where a digit
+// (of a label jumped to) stands in them.
 int pick_lines(Target t, const char *data, std::size_t end, LineScan &sc, Pick *picks,
-               bool f77 = false);
+               Picking how = Picking::plain);
 
 // The label fields found in one run of blocks, as offsets from the run's
 // first block.

@@ -25,16 +25,23 @@ struct Block {
 	uint64_t mark;    // "C", "c", "*" or "!": in column 1, a comment line
 	uint64_t cl;      // "CL" in either case, as in INCLUDE
 	uint64_t c;       // "C" in either case
+	uint64_t if_lead = 0; // for --f77: as a line's first non-blank, it may
+	                      // begin IF
+	uint64_t xy = 0;      // for --f77: what picks an IF line: "X" or "Y" in
+	                      // either case (for the survey, or a digit)
 };
 
 // The block at p; the byte behind it is read too (for --f77, the four
-// behind it). For --f77 (f77 set) a line is picked for a "!" in it too,
-// and for CY, IF, EX and GO (or C, I, G and a blank) as its first
-// non-blank: CYCLE, IF ... EXIT, EXIT, and the jumps the survey notes; but
-// not for the EN of END IF or ENDIF, which nothing can make a loop
-// statement.
-template <bool f77> [[gnu::always_inline]] inline Block classify(const char *p)
+// behind it). For --f77 a line is picked for a "!" in it too, and for CY
+// or EX (or C and a blank) as its first non-blank: CYCLE and EXIT; but not
+// for the EN of END IF or ENDIF, which nothing can make a loop statement.
+// IF (or I and a blank) stands apart, in if_lead: its line is picked only
+// where an X or Y stands in it (xy), of EXIT or CYCLE, or for the survey
+// a digit, of a label jumped to. The survey picks GO (or G and a blank)
+// too, for the jumps it notes.
+template <Picking how> [[gnu::always_inline]] inline Block classify(const char *p)
 {
+	constexpr bool f77 = how != Picking::plain;
 	Bytes v = Bytes::load(p), behind = Bytes::load(p + 1);
 	Bytes folded = v | 0x20, next = behind | 0x20;
 	Bytes digit = v.in('0', 9);
@@ -45,17 +52,23 @@ template <bool f77> [[gnu::always_inline]] inline Block classify(const char *p)
 	uint64_t end_ifs = 0;
 	Bytes word = (((d & (next == 'o')) | (e & (next == 'n'))) | (sf & (next == 'u'))) |
 	             (((d | e) | sf) & blank_behind);
+	Block b;
 	if (f77) {
-		Bytes c = folded == 'c', i = folded == 'i', g = folded == 'g';
-		word = word | (((c & (next == 'y')) | (i & (next == 'f'))) | (e & (next == 'x'))) |
-		       (((c | i) | g) & blank_behind) | (g & (next == 'o'));
+		Bytes c = folded == 'c', i = folded == 'i';
+		word = word | ((c & (next == 'y')) | (e & (next == 'x'))) | (c & blank_behind);
+		if (how == Picking::survey) {
+			Bytes g = folded == 'g';
+			word = word | (g & (blank_behind | (next == 'o')));
+		}
+		b.if_lead = (i & (blank_behind | (next == 'f'))).bits();
+		Bytes xy = (folded == 'x') | (folded == 'y');
+		b.xy = (how == Picking::survey ? xy | digit : xy).bits();
 		Bytes third = Bytes::load(p + 2) | 0x20, fourth = Bytes::load(p + 3),
 		      fifth = Bytes::load(p + 4) | 0x20;
 		Bytes end_if = (e & (next == 'n')) & ((third == 'd') & (((fourth | 0x20) == 'i') |
 		                                                       ((fourth == ' ') & (fifth == 'i'))));
 		end_ifs = end_if.bits();
 	}
-	Block b;
 	b.newline = (v == '\n').bits();
 	b.blank = (v.in('\t', 4) | (v == ' ')).bits();
 	b.digit = digit.bits();
@@ -138,12 +151,14 @@ template <bool f77> [[gnu::always_inline]] inline Block classify(const char *p)
 	return m.newline & (column6 | tab_digit);
 }
 
-template <bool f77> int pick_lines(const char *data, std::size_t end, LineScan &sc, Pick *picks)
+template <Picking how> int pick_lines(const char *data, std::size_t end, LineScan &sc, Pick *picks)
 {
+	constexpr bool f77 = how != Picking::plain;
 	std::size_t b = sc.b, line_start = sc.line_start;
 	long line = sc.line;
 	uint64_t start_carry = sc.start_carry, first_before = sc.first_before;
 	bool blank_carry = sc.blank_carry, pick_carry = sc.pick_carry, stop_carry = sc.stop_carry;
+	bool if_carry = sc.if_carry, xy_carry = sc.xy_carry;
 	int n = 0;
 	// A block is scanned while the block behind it and the byte behind
 	// that (for --f77, the four behind that) lie at hand too.
@@ -153,10 +168,10 @@ template <bool f77> int pick_lines(const char *data, std::size_t end, LineScan &
 		stop = last > b ? last : b;
 		sc.more = false;
 	}
-	Block next = b < stop ? classify<f77>(data + b) : Block{};
+	Block next = b < stop ? classify<how>(data + b) : Block{};
 	for (; b < stop; b += 64) {
 		Block m = next;
-		next = classify<f77>(data + b + 64);
+		next = classify<how>(data + b + 64);
 		uint64_t nl = m.newline;
 		if (too_long(line_start, b, nl)) {
 			sc.more = false;
@@ -178,8 +193,15 @@ template <bool f77> int pick_lines(const char *data, std::size_t end, LineScan &
 		pick_carry = add_with_carry(~nl, events, pick_carry, s2);
 		// The same for the stop characters alone.
 		stop_carry = add_with_carry(~nl, m.stop, stop_carry, s3);
-		uint64_t continued = before_continuation(m, next);
-		for (uint64_t picked = (s2 & nl) | continued; picked; picked &= picked - 1) {
+		uint64_t continued = before_continuation(m, next), picked = (s2 & nl) | continued;
+		if (f77) {
+			// An IF line, with what picks it.
+			uint64_t s4, s5;
+			if_carry = add_with_carry(~nl, first & m.if_lead, if_carry, s4);
+			xy_carry = add_with_carry(~nl, m.xy, xy_carry, s5);
+			picked |= s4 & s5 & nl;
+		}
+		for (; picked; picked &= picked - 1) {
 			int e = __builtin_ctzll(picked);
 			uint64_t before = nl & ((uint64_t(1) << e) - 1);
 			std::size_t from = before ? after_last(b, before) : line_start;
@@ -210,6 +232,8 @@ template <bool f77> int pick_lines(const char *data, std::size_t end, LineScan &
 	sc.blank_carry = blank_carry;
 	sc.pick_carry = pick_carry;
 	sc.stop_carry = stop_carry;
+	sc.if_carry = if_carry;
+	sc.xy_carry = xy_carry;
 	return n;
 }
 
@@ -226,7 +250,7 @@ int find_label_fields(const char *data, std::size_t end, FieldScan &fs, uint16_t
 			fs.more = false;
 			return 0;
 		}
-		Block m = classify<false>(data + b);
+		Block m = classify<Picking::plain>(data + b);
 		fs.newline = m.newline;
 		fs.digit = m.digit;
 		fs.cl = m.cl;
@@ -238,7 +262,7 @@ int find_label_fields(const char *data, std::size_t end, FieldScan &fs, uint16_t
 			fs.more = false;
 			break;
 		}
-		Block next = classify<false>(data + b + 64);
+		Block next = classify<Picking::plain>(data + b + 64);
 		uint64_t starts = nl << 1 | start_carry;
 		start_carry = nl >> 63;
 		if (nl)
@@ -304,12 +328,17 @@ inline int constant_mark_from(const char *p, int from, int to)
 
 int scan_lines(const char *data, std::size_t end, LineScan &sc, Pick *picks)
 {
-	return pick_lines<false>(data, end, sc, picks);
+	return pick_lines<Picking::plain>(data, end, sc, picks);
 }
 
 int scan_lines77(const char *data, std::size_t end, LineScan &sc, Pick *picks)
 {
-	return pick_lines<true>(data, end, sc, picks);
+	return pick_lines<Picking::f77>(data, end, sc, picks);
+}
+
+int scan_survey77(const char *data, std::size_t end, LineScan &sc, Pick *picks)
+{
+	return pick_lines<Picking::survey>(data, end, sc, picks);
 }
 
 int scan_fields(const char *data, std::size_t end, FieldScan &fs, uint16_t *fields,

@@ -177,7 +177,11 @@ struct After {
 };
 
 struct Rewrite {
-	std::array<Edit, 8> edits;
+	// The edits of one statement replace ranges of its significant
+	// characters that do not overlap, one edit for each line a range runs
+	// over, and insert at a few places: no more than one edit a line and a
+	// few more.
+	std::array<Edit, max_statement_lines + 8> edits;
 	int n_edits = 0;
 	int32_t set_label = 0;
 	std::array<After, 4> after;

@@ -509,7 +509,7 @@ inline void put_lines(const char *data, std::size_t from, std::size_t to)
 std::array<Pick, max_picks> picks;
 
 // Where the pick pk of convert_blocks, a comment line that a continuation
-// line follows, leaves run, the end of what is written: the initial line
+// line follows (behind comment lines too), leaves run, the end of what is written: the initial line
 // before it, when the scan did not pick it (it lies at run or behind), is
 // converted first, as the pieces convert it. (Out of line: convert_blocks
 // has all it calls inlined.)
@@ -543,17 +543,18 @@ std::array<Pick, max_picks> picks;
 	if (f77)
 		before_line77(in.line);
 	while (sc.more && output_ok()) {
-		int n = pick_lines(t, data, end, sc, picks.data(), f77);
+		int n = pick_lines(t, data, end, sc, picks.data(), f77 ? Picking::f77 : Picking::plain);
 		for (int k = 0; k < n && output_ok(); k++) {
 			const Pick &pk = picks[std::size_t(k)];
 			// The lines a rewrite has written already.
 			if (pk.from < run)
 				continue;
-			// A comment line that a continuation line follows: the initial
-			// line before it (and any comment lines), when the scan did not
-			// pick it, is read first, as the pieces read it.
-			if (f77 && pk.continued &&
-			    may_be_comment(data + pk.from, pk.raw, pk.lead)) {
+			// A comment line that a continuation line follows, right behind
+			// it or behind more comment lines: the initial line before it
+			// (and any comment lines), when the scan did not pick it, is read
+			// first, as the pieces read it.
+			if (f77 && may_be_comment(data + pk.from, pk.raw, pk.lead) &&
+			    goes_on_behind(data + pk.from, pk.raw, pk.continued, data + in.end)) {
 				run = initial_first(in, pk, run);
 				if (pk.from < run)
 					continue;

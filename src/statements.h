@@ -140,13 +140,30 @@ std::size_t before_trailing_comments(const char *data, std::size_t low, std::siz
 		const char *nl = static_cast<const char *>(std::memchr(q, '\n', std::size_t(end - q)));
 		if (!nl)
 			return false;
-		int n = int(nl - q) + 1;
-		Field f = field_of(q, n > max_piece ? max_piece : n);
-		if (f.kind != LineKind::comment)
-			return f.kind == LineKind::initial;
+		// (A comment mark or "#" in column 1 makes a comment line.)
+		if (!is_comment_mark(*q) && *q != '#') {
+			int n = int(nl - q) + 1;
+			Field f = field_of(q, n > max_piece ? max_piece : n);
+			if (f.kind != LineKind::comment)
+				return f.kind == LineKind::initial;
+		}
 		q = nl + 1;
 	}
 	return false;
+}
+
+// Whether a continuation line follows the picked line of raw characters at
+// p, a comment line, right behind it (continued, as the block scan tells)
+// or behind more comment lines within a few KiB of the bytes at hand,
+// which end at end; also when that cannot be told.
+inline bool goes_on_behind(const char *p, int raw, bool continued, const char *end)
+{
+	if (continued)
+		return true;
+	Source src{p, raw, end, false, false, 0};
+	src.after = p + raw;
+	src.after_len = std::size_t(end - src.after);
+	return !next_is_initial(src);
 }
 
 // Judges the statement that begins at position from of the initial line in

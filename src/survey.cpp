@@ -499,10 +499,11 @@ Source after_line(const char *p, int raw, const char *end)
 }
 
 // Whether a continuation line of the statement whose initial line is src
-// (comment lines among them passed over) holds one of the characters of
-// set, lower-case letters standing for both cases; also when its lines do
-// not all lie within a few KiB of the bytes at hand, as that cannot be told.
-bool continuation_holds(const Source &src, const char *set)
+// (comment lines among them passed over) holds one of the characters
+// a, b, c and d, letters in lower case standing for both cases; also when
+// its lines do not all lie within a few KiB of the bytes at hand, as that
+// cannot be told.
+bool continuation_holds(const Source &src, char a, char b, char c, char d)
 {
 	const char *q = src.after, *end = src.after + src.after_len;
 	if (end - q > 4096)
@@ -512,13 +513,24 @@ bool continuation_holds(const Source &src, const char *set)
 		if (!nl)
 			return true;
 		int n = int(nl - q) + 1;
-		Field f = field_of(q, n > max_piece ? max_piece : n);
-		if (f.kind == LineKind::initial)
-			return false;
-		if (f.kind == LineKind::continuation)
-			for (const char *c = q; c < nl; c++)
-				if (std::strchr(set, *c | 0x20))
+		// Five blanks and a mark in column 6: the common continuation
+		// line; six blanks and a statement: an initial line.
+		bool continuation = n > 6 && q[0] == ' ' && q[1] == ' ' && q[2] == ' ' && q[3] == ' ' &&
+		                    q[4] == ' ' && !is_blank(q[5]) && q[5] != '0' && q[5] != 0;
+		if (!continuation) {
+			if (n > 7 && six_spaces(q) && !is_blank(q[6]) && q[6] != '!' && q[6] != 0)
+				return false;
+			LineKind kind = field_of(q, n > max_piece ? max_piece : n).kind;
+			if (kind == LineKind::initial)
+				return false;
+			continuation = kind == LineKind::continuation;
+		}
+		if (continuation)
+			for (const char *k = q; k < nl; k++) {
+				char f = char(*k | 0x20);
+				if (f == a || f == b || f == c || f == d)
 					return true;
+			}
 		q = nl + 1;
 	}
 	return true;
@@ -580,7 +592,7 @@ bool survey_candidate(const char *p, int raw, const char *end, int i, bool goes_
 			return true;
 		if (goes_on || !next_is_initial(after_line(p, raw, end)))
 			return may_begin_keyword(p, i, k) ||
-			       continuation_holds(after_line(p, raw, end), ":;!");
+			       continuation_holds(after_line(p, raw, end), ':', ';', '!', '!');
 		// Else it is a statement of its own, read on below.
 	}
 	// The keywords the rewrite acts on, by their first significant letters
@@ -645,7 +657,7 @@ bool survey_candidate(const char *p, int raw, const char *end, int i, bool goes_
 		// and a "!" comment there moves when the statement is rewritten.
 		if (goes_on)
 			return xy > 0 || p[raw - 1] != '\n' ||
-			       continuation_holds(after_line(p, raw, end), "xy;!");
+			       continuation_holds(after_line(p, raw, end), 'x', 'y', ';', '!');
 		int last = raw - 1;
 		while (last > i && is_blank(p[last]))
 			last--;
@@ -1107,14 +1119,16 @@ void survey_blocks(Input &in, Target t, bool labels)
 	// The end of the last line read.
 	std::size_t read = in.pos;
 	while (sc.more) {
-		int n = pick_lines(t, in.data, end, sc, picks.data(), true);
+		int n = pick_lines(t, in.data, end, sc, picks.data(), Picking::survey);
 		for (int k = 0; k < n; k++) {
 			const Pick &pk = picks[std::size_t(k)];
 			const char *p = in.data + pk.from;
-			// A comment line that a continuation line follows: the initial
-			// line before it (and any comment lines), when the scan did not
-			// pick it, is read first, as the pieces read it.
-			if (pk.continued && may_be_comment(p, pk.raw, pk.lead)) {
+			// A comment line that a continuation line follows, right behind
+			// it or behind more comment lines: the initial line before it
+			// (and any comment lines), when the scan did not pick it, is read
+			// first, as the pieces read it.
+			if (may_be_comment(p, pk.raw, pk.lead) &&
+			    goes_on_behind(p, pk.raw, pk.continued, in.data + in.end)) {
 				Behind b = initial_behind(in.data, read, pk.from, pk.raw);
 				if (b.at >= 0) {
 					const char *q = in.data + b.at;

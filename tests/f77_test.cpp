@@ -519,6 +519,78 @@ TEST(F77, EveryLoopForm)
 	     "      PRINT *, G\n"
 	     "      END\n",
 	     ""},
+	    // Several comment lines between, each of which the block scan
+	    // picks: the name and the IF before them are read whole all the
+	    // same.
+	    {"name_behind_several_comment_lines",
+	     "      PROGRAM P\n"
+	     "      INTEGER K, G\n"
+	     "      G = 0\n"
+	     "      OUTER\n"
+	     "*     first\n"
+	     "!     second: one\n"
+	     "     1 : DO K = 1, 2\n"
+	     "         G = G + K\n"
+	     "         IF (G .GT. 2)\n"
+	     "*     a\n"
+	     "*     b\n"
+	     "     +      EXIT OUTER\n"
+	     "      END DO OUTER\n"
+	     "      PRINT *, G\n"
+	     "      END\n",
+	     "      PROGRAM P\n"
+	     "      INTEGER K, G\n"
+	     "      G = 0\n"
+	     "C     OUTER\n"
+	     "C     first\n"
+	     "C     second: one\n"
+	     "        DO 1 K = 1, 2\n"
+	     "         G = G + K\n"
+	     "         IF (G .GT. 2)\n"
+	     "C     a\n"
+	     "C     b\n"
+	     "     +      GO TO 2\n"
+	     "    1 CONTINUE\n"
+	     "    2 CONTINUE\n"
+	     "      PRINT *, G\n"
+	     "      END\n",
+	     ""},
+	    // A construct name spelt over many lines: every line of it is
+	    // edited.
+	    {"name_over_many_lines",
+	     "      PROGRAM P\n"
+	     "      INTEGER K\n"
+	     "      O\n"
+	     "     +U\n"
+	     "     +T\n"
+	     "     +E\n"
+	     "     +R\n"
+	     "     +A\n"
+	     "     +B\n"
+	     "     +C\n"
+	     "     +D\n"
+	     "     +E\n"
+	     "     +: DO K = 1, 2\n"
+	     "      PRINT *, K\n"
+	     "      END DO OUTERABCDE\n"
+	     "      END\n",
+	     "      PROGRAM P\n"
+	     "      INTEGER K\n"
+	     "C     O\n"
+	     "C    +U\n"
+	     "C    +T\n"
+	     "C    +E\n"
+	     "C    +R\n"
+	     "C    +A\n"
+	     "C    +B\n"
+	     "C    +C\n"
+	     "C    +D\n"
+	     "C    +E\n"
+	     "       DO 1 K = 1, 2\n"
+	     "      PRINT *, K\n"
+	     "    1 CONTINUE\n"
+	     "      END\n",
+	     ""},
 	    // A jump names a label of its own unit, whose END blank lines may
 	    // follow, and of its own preprocessor branch where the label
 	    // stands in another one too: none of these loops is entered.
