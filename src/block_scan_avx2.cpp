@@ -2,6 +2,8 @@
 // this file defines is compiled for AVX2 and lives in its own namespace;
 // best_target() picks it only where the processor has it.
 
+#include <array>
+
 #include "block_scan.h"
 #include "line_rules.h"
 

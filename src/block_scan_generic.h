@@ -6,8 +6,10 @@
 //   x.in(lo, n)             bytes from lo to lo + n
 //   x.bits()                one bit per byte that is set, byte 0 lowest
 // Everything here is compiled for that target alone, so this file includes
-// nothing; its includers bring block_scan.h and line_rules.h first. The
-// entry points at its end are what block_scan.cpp calls for the target.
+// nothing; its includers bring <array>, block_scan.h and line_rules.h
+// first. The entry points at its end are what block_scan.cpp calls for the
+// target; they stay out of line (the whole program is optimized at once),
+// so that a caller that has all it calls inlined does not take them in.
 
 namespace {
 
@@ -20,28 +22,18 @@ struct Block {
 	uint64_t lead;    // as a line's first non-blank, it may begin what the
 	                  // conversion acts on: a digit, "*", "#", or DO, EN, SU
 	                  // or FU in either case, or D, E, S or F and a blank
+	                  // (for --f77 none: lead77 tells it line by line)
 	uint64_t stop;    // a zero byte, "{", ":" or ";": its line is looked at
 	uint64_t tab;     // TAB
 	uint64_t mark;    // "C", "c", "*" or "!": in column 1, a comment line
 	uint64_t cl;      // "CL" in either case, as in INCLUDE
 	uint64_t c;       // "C" in either case
-	uint64_t if_lead = 0; // for --f77: as a line's first non-blank, it may
-	                      // begin IF
-	uint64_t xy = 0;      // for --f77: what picks an IF line: "X" or "Y" in
-	                      // either case (for the survey, or a digit)
+	uint64_t xy = 0;  // for --f77: what picks an IF line (classify77)
 };
 
-// The block at p; the byte behind it is read too (for --f77, the four
-// behind it). For --f77 a line is picked for a "!" in it too, and for CY
-// or EX (or C and a blank) as its first non-blank: CYCLE and EXIT; but not
-// for the EN of END IF or ENDIF, which nothing can make a loop statement.
-// IF (or I and a blank) stands apart, in if_lead: its line is picked only
-// where an X or Y stands in it (xy), of EXIT or CYCLE, or for the survey
-// a digit, of a label jumped to. The survey picks GO (or G and a blank)
-// too, for the jumps it notes.
-template <Picking how> [[gnu::always_inline]] inline Block classify(const char *p)
+// The block at p; the byte behind it is read too.
+[[gnu::always_inline]] inline Block classify(const char *p)
 {
-	constexpr bool f77 = how != Picking::plain;
 	Bytes v = Bytes::load(p), behind = Bytes::load(p + 1);
 	Bytes folded = v | 0x20, next = behind | 0x20;
 	Bytes digit = v.in('0', 9);
@@ -49,38 +41,132 @@ template <Picking how> [[gnu::always_inline]] inline Block classify(const char *
 	// Blanks inside a keyword mean nothing: its first letter and a blank
 	// may begin one too.
 	Bytes blank_behind = behind.in('\t', 4) | (behind == ' ');
-	uint64_t end_ifs = 0;
 	Bytes word = (((d & (next == 'o')) | (e & (next == 'n'))) | (sf & (next == 'u'))) |
 	             (((d | e) | sf) & blank_behind);
 	Block b;
-	if (f77) {
-		Bytes c = folded == 'c', i = folded == 'i';
-		word = word | ((c & (next == 'y')) | (e & (next == 'x'))) | (c & blank_behind);
-		if (how == Picking::survey) {
-			Bytes g = folded == 'g';
-			word = word | (g & (blank_behind | (next == 'o')));
-		}
-		b.if_lead = (i & (blank_behind | (next == 'f'))).bits();
-		Bytes xy = (folded == 'x') | (folded == 'y');
-		b.xy = (how == Picking::survey ? xy | digit : xy).bits();
-		Bytes third = Bytes::load(p + 2) | 0x20, fourth = Bytes::load(p + 3),
-		      fifth = Bytes::load(p + 4) | 0x20;
-		Bytes end_if = (e & (next == 'n')) & ((third == 'd') & (((fourth | 0x20) == 'i') |
-		                                                       ((fourth == ' ') & (fifth == 'i'))));
-		end_ifs = end_if.bits();
-	}
 	b.newline = (v == '\n').bits();
 	b.blank = (v.in('\t', 4) | (v == ' ')).bits();
 	b.digit = digit.bits();
-	b.lead = ((word | digit) | ((v == '*') | (v == '#'))).bits() & ~end_ifs;
+	b.lead = ((word | digit) | ((v == '*') | (v == '#'))).bits();
 	b.stop = (((v == 0) | (v == '{')) | ((v == ':') | (v == ';'))).bits();
-	if (f77)
-		b.stop |= (v == '!').bits();
 	b.tab = (v == '\t').bits();
 	b.mark = ((folded == 'c') | ((v == '*') | (v == '!'))).bits();
 	b.cl = ((folded == 'c') & (next == 'l')).bits();
 	b.c = (folded == 'c').bits();
 	return b;
+}
+
+// The block at p for --f77, whose lines are picked for a "!" in them too.
+// What their first non-blank may begin is told line by line, by lead77
+// (there are few lines to a block, and many more words to tell);
+// xy holds what picks an IF line: an X or Y in either case (of EXIT or
+// CYCLE), for the survey a digit too (of a label jumped to).
+template <Picking how> [[gnu::always_inline]] inline Block classify77(const char *p)
+{
+	Bytes v = Bytes::load(p);
+	Bytes folded = v | 0x20;
+	Bytes digit = v.in('0', 9), bang = v == '!';
+	Block b;
+	b.newline = (v == '\n').bits();
+	b.blank = (v.in('\t', 4) | (v == ' ')).bits();
+	b.digit = digit.bits();
+	b.lead = 0;
+	b.stop = ((((v == 0) | (v == '{')) | ((v == ':') | (v == ';'))) | bang).bits();
+	b.tab = (v == '\t').bits();
+	b.mark = ((folded == 'c') | ((v == '*') | bang)).bits();
+	b.cl = b.c = 0;
+	Bytes xy = (folded == 'x') | (folded == 'y');
+	b.xy = (how == Picking::survey ? xy | digit : xy).bits();
+	return b;
+}
+
+template <Picking how> [[gnu::always_inline]] inline Block classify_for(const char *p)
+{
+	if constexpr (how == Picking::plain)
+		return classify(p);
+	else
+		return classify77<how>(p);
+}
+
+// What a character behind a line's first non-blank may continue, for
+// lead77: O, N, U, Y, X or F in either case, or a blank (which means
+// nothing inside a keyword). Bit 7 is set for every character.
+enum : uint8_t { after_o = 1, after_n = 2, after_u = 4, after_y = 8, after_x = 16, after_f = 32,
+                 after_blank = 64, after_any = 128 };
+
+constexpr std::array<uint8_t, 256> make_seconds()
+{
+	std::array<uint8_t, 256> t{};
+	for (int c = 0; c < 256; c++) {
+		int f = c | 0x20;
+		t[std::size_t(c)] = uint8_t(after_any | (f == 'o' ? after_o : 0) | (f == 'n' ? after_n : 0) |
+		                            (f == 'u' ? after_u : 0) | (f == 'y' ? after_y : 0) |
+		                            (f == 'x' ? after_x : 0) | (f == 'f' ? after_f : 0) |
+		                            (c == ' ' || (c >= '\t' && c <= '\r') ? after_blank : 0));
+	}
+	return t;
+}
+constexpr std::array<uint8_t, 256> seconds = make_seconds();
+
+// For a line's first non-blank: the characters behind it with which it
+// may begin what --f77 acts on (its low byte: a label's digit, "*", "#",
+// or DO, EN, EX, SU, FU or CY; for the survey GO too) and what begins IF
+// (its high byte).
+constexpr std::array<uint16_t, 256> make_firsts(bool survey)
+{
+	std::array<uint16_t, 256> t{};
+	for (int c = 0; c < 256; c++) {
+		int f = c | 0x20, a = 0;
+		if ((c >= '0' && c <= '9') || c == '*' || c == '#')
+			a = after_any;
+		else if (f == 'd')
+			a = after_o | after_blank;
+		else if (f == 'e')
+			a = after_n | after_x | after_blank;
+		else if (f == 's' || f == 'f')
+			a = after_u | after_blank;
+		else if (f == 'c')
+			a = after_y | after_blank;
+		else if (f == 'g' && survey)
+			a = after_o | after_blank;
+		else if (f == 'i')
+			a = (after_f | after_blank) << 8;
+		t[std::size_t(c)] = uint16_t(a);
+	}
+	return t;
+}
+constexpr std::array<uint16_t, 256> firsts77 = make_firsts(false), firsts_survey = make_firsts(true);
+
+// The first non-blanks first of the block at p (starts: its line starts)
+// that begin what --f77 acts on, into *lead, and IF, into *if_lead; not a
+// C that begins a line (a comment line), nor the EN of END IF or ENDIF,
+// which nothing can make a loop statement.
+template <Picking how>
+[[gnu::always_inline]] inline void lead77(const char *p, uint64_t first, uint64_t starts,
+                                          uint64_t *lead, uint64_t *if_lead)
+{
+	const auto &firsts = how == Picking::survey ? firsts_survey : firsts77;
+	uint64_t l = 0, i = 0;
+	for (; first; first &= first - 1) {
+		int e = __builtin_ctzll(first);
+		const unsigned char *q = reinterpret_cast<const unsigned char *>(p + e);
+		unsigned a = firsts[q[0]];
+		if (!a)
+			continue;
+		unsigned s = seconds[q[1]] * 0x101u;
+		uint64_t bit = uint64_t(1) << e;
+		if (a & s & 0xff) {
+			bool comment = (q[0] | 0x20) == 'c' && (starts & bit);
+			bool end_if = (q[0] | 0x20) == 'e' && (s & after_n) && (q[2] | 0x20) == 'd' &&
+			              ((q[3] | 0x20) == 'i' || (q[3] == ' ' && (q[4] | 0x20) == 'i'));
+			if (!comment && !end_if)
+				l |= bit;
+		}
+		if (a & s & 0xff00)
+			i |= bit;
+	}
+	*lead = l;
+	*if_lead = i;
 }
 
 // The number of bits set in x.
@@ -168,10 +254,10 @@ template <Picking how> int pick_lines(const char *data, std::size_t end, LineSca
 		stop = last > b ? last : b;
 		sc.more = false;
 	}
-	Block next = b < stop ? classify<how>(data + b) : Block{};
+	Block next = b < stop ? classify_for<how>(data + b) : Block{};
 	for (; b < stop; b += 64) {
 		Block m = next;
-		next = classify<how>(data + b + 64);
+		next = classify_for<how>(data + b + 64);
 		uint64_t nl = m.newline;
 		if (too_long(line_start, b, nl)) {
 			sc.more = false;
@@ -186,10 +272,10 @@ template <Picking how> int pick_lines(const char *data, std::size_t end, LineSca
 		uint64_t first = sum & ~leading;
 		// Adding the events of a line to the bits of its characters
 		// carries them to its newline.
-		// (For --f77, a C that begins a line begins a comment line, no
-		// CYCLE.)
-		uint64_t lead = f77 ? m.lead & ~(starts & m.c) : m.lead;
-		uint64_t events = (first & lead) | m.stop, s2, s3;
+		uint64_t lead = first & m.lead, if_lead = 0;
+		if (f77)
+			lead77<how>(data + b, first, starts, &lead, &if_lead);
+		uint64_t events = lead | m.stop, s2, s3;
 		pick_carry = add_with_carry(~nl, events, pick_carry, s2);
 		// The same for the stop characters alone.
 		stop_carry = add_with_carry(~nl, m.stop, stop_carry, s3);
@@ -197,7 +283,7 @@ template <Picking how> int pick_lines(const char *data, std::size_t end, LineSca
 		if (f77) {
 			// An IF line, with what picks it.
 			uint64_t s4, s5;
-			if_carry = add_with_carry(~nl, first & m.if_lead, if_carry, s4);
+			if_carry = add_with_carry(~nl, if_lead, if_carry, s4);
 			xy_carry = add_with_carry(~nl, m.xy, xy_carry, s5);
 			picked |= s4 & s5 & nl;
 		}
@@ -250,7 +336,7 @@ int find_label_fields(const char *data, std::size_t end, FieldScan &fs, uint16_t
 			fs.more = false;
 			return 0;
 		}
-		Block m = classify<Picking::plain>(data + b);
+		Block m = classify(data + b);
 		fs.newline = m.newline;
 		fs.digit = m.digit;
 		fs.cl = m.cl;
@@ -262,7 +348,7 @@ int find_label_fields(const char *data, std::size_t end, FieldScan &fs, uint16_t
 			fs.more = false;
 			break;
 		}
-		Block next = classify<Picking::plain>(data + b + 64);
+		Block next = classify(data + b + 64);
 		uint64_t starts = nl << 1 | start_carry;
 		start_carry = nl >> 63;
 		if (nl)
@@ -326,17 +412,17 @@ inline int constant_mark_from(const char *p, int from, int to)
 
 } // namespace
 
-int scan_lines(const char *data, std::size_t end, LineScan &sc, Pick *picks)
+[[gnu::noinline]] int scan_lines(const char *data, std::size_t end, LineScan &sc, Pick *picks)
 {
 	return pick_lines<Picking::plain>(data, end, sc, picks);
 }
 
-int scan_lines77(const char *data, std::size_t end, LineScan &sc, Pick *picks)
+[[gnu::noinline]] int scan_lines77(const char *data, std::size_t end, LineScan &sc, Pick *picks)
 {
 	return pick_lines<Picking::f77>(data, end, sc, picks);
 }
 
-int scan_survey77(const char *data, std::size_t end, LineScan &sc, Pick *picks)
+[[gnu::noinline]] int scan_survey77(const char *data, std::size_t end, LineScan &sc, Pick *picks)
 {
 	return pick_lines<Picking::survey>(data, end, sc, picks);
 }

@@ -1,6 +1,8 @@
 // The block scan in plain C++, for processors without the vector
 // instructions the other targets use; the tests run it everywhere.
 
+#include <array>
+
 #include "block_scan.h"
 #include "line_rules.h"
 

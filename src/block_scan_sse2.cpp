@@ -1,6 +1,8 @@
 // The block scan for processors with SSE2, which every x86-64 processor
 // has: 16 bytes at a time.
 
+#include <array>
+
 #include "block_scan.h"
 #include "line_rules.h"
 
