@@ -334,9 +334,10 @@ void put_moved_comment(const StatementLine &l)
 	put_text(*l.eol ? l.eol : "\n");
 }
 
-// Writes the statement in w as rw says; false, having written nothing,
-// when it would take more than 19 continuation lines.
-bool write_rewrite(Rewrite rw, long line_no)
+// Writes the statement in w as rw says (putting its edits in order);
+// false, having written nothing, when it would take more than 19
+// continuation lines.
+bool write_rewrite(Rewrite &rw, long line_no)
 {
 	rw.sort();
 	char out[max_laid_out];
@@ -430,8 +431,9 @@ bool write_rewrite(Rewrite rw, long line_no)
 	return true;
 }
 
-// Whether the statement in w, rewritten as rw says, stays on one line.
-bool fits(Rewrite rw)
+// Whether the statement in w, rewritten as rw says (its edits put in
+// order), stays on one line.
+bool fits(Rewrite &rw)
 {
 	rw.sort();
 	if (w.count != 1 || w.any_bang)
@@ -709,17 +711,20 @@ bool close_loop(const Source &src, const Look77 &lk)
 		return false;
 	}
 	switch (e.kind) {
-	case Kind77::kept:
+	case Kind77::kept: {
 		if (!w.any_bang)
 			return false;
-		rw = Rewrite();
-		return write_rewrite(rw, src.line_no);
+		Rewrite none;
+		return write_rewrite(none, src.line_no);
+	}
 	case Kind77::counted:
 		if (one_line && e.exit == 0 && e.top <= max_label) {
-			Rewrite as_one = rw;
+			int32_t set = rw.set_label;
 			if (!labelled)
-				as_one.set_label = e.top;
-			if (fits(as_one)) {
+				rw.set_label = e.top;
+			bool one = fits(rw);
+			rw.set_label = set;
+			if (one) {
 				if (labelled)
 					write_labelled_end(src, lk.st.keyword, lk.st.after_keyword, e.top);
 				else

@@ -554,7 +554,7 @@ std::array<Pick, max_picks> picks;
 			// (and any comment lines), when the scan did not pick it, is read
 			// first, as the pieces read it.
 			if (f77 && may_be_comment(data + pk.from, pk.raw, pk.lead) &&
-			    goes_on_behind(data + pk.from, pk.raw, pk.continued, data + in.end)) {
+			    (pk.continued || goes_on_behind(data + pk.from, pk.raw, data + in.end))) {
 				run = initial_first(in, pk, run);
 				if (pk.from < run)
 					continue;

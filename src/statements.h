@@ -104,10 +104,14 @@ Behind initial_behind(const char *data, std::size_t low, std::size_t from, int r
 // quick look before field_of.
 inline bool may_be_comment(const char *p, int raw, int lead)
 {
-	if (is_comment_mark(p[0]) || p[0] == '#' || lead < 0 || lead >= raw)
+	if (lead < 0 || lead >= raw)
 		return true;
-	char c = p[lead];
-	return c == '!' || c == '\n' || c == '\r' || c == 0;
+	// Behind blanks only a "!" or the line's end makes one; a comment mark
+	// or "#" only in column 1.
+	unsigned char c = static_cast<unsigned char>(p[lead]);
+	if (c <= '!' && (c == '!' || c == '\n' || c == '\r' || c == 0))
+		return true;
+	return lead == 0 && (is_comment_mark(char(c)) || c == '#');
 }
 
 // Where the lines from low to at (line starts; the bytes at hand end at
@@ -152,19 +156,11 @@ std::size_t before_trailing_comments(const char *data, std::size_t low, std::siz
 	return false;
 }
 
-// Whether a continuation line follows the picked line of raw characters at
-// p, a comment line, right behind it (continued, as the block scan tells)
-// or behind more comment lines within a few KiB of the bytes at hand,
-// which end at end; also when that cannot be told.
-inline bool goes_on_behind(const char *p, int raw, bool continued, const char *end)
-{
-	if (continued)
-		return true;
-	Source src{p, raw, end, false, false, 0};
-	src.after = p + raw;
-	src.after_len = std::size_t(end - src.after);
-	return !next_is_initial(src);
-}
+// Whether a continuation line follows the line of raw characters at p, a
+// comment line, behind more comment lines within a few KiB of the bytes at
+// hand, which end at end; also when that cannot be told. (Out of line:
+// the block scans' callers ask it only of the comment lines they pick.)
+bool goes_on_behind(const char *p, int raw, const char *end);
 
 // Judges the statement that begins at position from of the initial line in
 // src (its field start, or behind a ";"), with its continuation lines from

@@ -1128,7 +1128,7 @@ void survey_blocks(Input &in, Target t, bool labels)
 			// (and any comment lines), when the scan did not pick it, is read
 			// first, as the pieces read it.
 			if (may_be_comment(p, pk.raw, pk.lead) &&
-			    goes_on_behind(p, pk.raw, pk.continued, in.data + in.end)) {
+			    (pk.continued || goes_on_behind(p, pk.raw, in.data + in.end))) {
 				Behind b = initial_behind(in.data, read, pk.from, pk.raw);
 				if (b.at >= 0) {
 					const char *q = in.data + b.at;
