@@ -61,8 +61,7 @@ const Target best =
 
 Target best_target() { return best; }
 
-int pick_lines(Target t, const char *data, std::size_t end, LineScan &sc, Pick *picks,
-               Picking how)
+int pick_lines(Target t, const char *data, std::size_t end, LineScan &sc, Pick *picks, Picking how)
 {
 	switch (t) {
 #if defined(LOOPLAB_HAS_AVX2)

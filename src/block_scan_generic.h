@@ -91,18 +91,27 @@ template <Picking how> [[gnu::always_inline]] inline Block classify_for(const ch
 // What a character behind a line's first non-blank may continue, for
 // lead77: O, N, U, Y, X or F in either case, or a blank (which means
 // nothing inside a keyword). Bit 7 is set for every character.
-enum : uint8_t { after_o = 1, after_n = 2, after_u = 4, after_y = 8, after_x = 16, after_f = 32,
-                 after_blank = 64, after_any = 128 };
+enum : uint8_t {
+	after_o = 1,
+	after_n = 2,
+	after_u = 4,
+	after_y = 8,
+	after_x = 16,
+	after_f = 32,
+	after_blank = 64,
+	after_any = 128
+};
 
 constexpr std::array<uint8_t, 256> make_seconds()
 {
 	std::array<uint8_t, 256> t{};
 	for (int c = 0; c < 256; c++) {
 		int f = c | 0x20;
-		t[std::size_t(c)] = uint8_t(after_any | (f == 'o' ? after_o : 0) | (f == 'n' ? after_n : 0) |
-		                            (f == 'u' ? after_u : 0) | (f == 'y' ? after_y : 0) |
-		                            (f == 'x' ? after_x : 0) | (f == 'f' ? after_f : 0) |
-		                            (c == ' ' || (c >= '\t' && c <= '\r') ? after_blank : 0));
+		t[std::size_t(c)] =
+		    uint8_t(after_any | (f == 'o' ? after_o : 0) | (f == 'n' ? after_n : 0) |
+		            (f == 'u' ? after_u : 0) | (f == 'y' ? after_y : 0) |
+		            (f == 'x' ? after_x : 0) | (f == 'f' ? after_f : 0) |
+		            (c == ' ' || (c >= '\t' && c <= '\r') ? after_blank : 0));
 	}
 	return t;
 }
@@ -135,7 +144,8 @@ constexpr std::array<uint16_t, 256> make_firsts(bool survey)
 	}
 	return t;
 }
-constexpr std::array<uint16_t, 256> firsts77 = make_firsts(false), firsts_survey = make_firsts(true);
+constexpr std::array<uint16_t, 256> firsts77 = make_firsts(false),
+                                    firsts_survey = make_firsts(true);
 
 // The first non-blanks first of the block at p (starts: its line starts)
 // that begin what --f77 acts on, into *lead, and IF, into *if_lead; not a
@@ -157,8 +167,9 @@ template <Picking how>
 		uint64_t bit = uint64_t(1) << e;
 		if (a & s & 0xff) {
 			bool comment = (q[0] | 0x20) == 'c' && (starts & bit);
-			bool end_if = (q[0] | 0x20) == 'e' && (s & after_n) && (q[2] | 0x20) == 'd' &&
-			              ((q[3] | 0x20) == 'i' || (q[3] == ' ' && (q[4] | 0x20) == 'i'));
+			bool end_if =
+			    (q[0] | 0x20) == 'e' && (s & after_n) && (q[2] | 0x20) == 'd' &&
+			    ((q[3] | 0x20) == 'i' || (q[3] == ' ' && (q[4] | 0x20) == 'i'));
 			if (!comment && !end_if)
 				l |= bit;
 		}

@@ -509,10 +509,10 @@ inline void put_lines(const char *data, std::size_t from, std::size_t to)
 std::array<Pick, max_picks> picks;
 
 // Where the pick pk of convert_blocks, a comment line that a continuation
-// line follows (behind comment lines too), leaves run, the end of what is written: the initial line
-// before it, when the scan did not pick it (it lies at run or behind), is
-// converted first, as the pieces convert it. (Out of line: convert_blocks
-// has all it calls inlined.)
+// line follows (behind comment lines too), leaves run, the end of what is
+// written: the initial line before it, when the scan did not pick it (it
+// lies at run or behind), is converted first, as the pieces convert it.
+// (Out of line: convert_blocks has all it calls inlined.)
 [[gnu::noinline]] std::size_t initial_first(const Input &in, const Pick &pk, std::size_t run)
 {
 	Behind b = initial_behind(in.data, run, pk.from, pk.raw);
@@ -543,7 +543,8 @@ std::array<Pick, max_picks> picks;
 	if (f77)
 		before_line77(in.line);
 	while (sc.more && output_ok()) {
-		int n = pick_lines(t, data, end, sc, picks.data(), f77 ? Picking::f77 : Picking::plain);
+		int n =
+		    pick_lines(t, data, end, sc, picks.data(), f77 ? Picking::f77 : Picking::plain);
 		for (int k = 0; k < n && output_ok(); k++) {
 			const Pick &pk = picks[std::size_t(k)];
 			// The lines a rewrite has written already.
@@ -554,7 +555,8 @@ std::array<Pick, max_picks> picks;
 			// (and any comment lines), when the scan did not pick it, is read
 			// first, as the pieces read it.
 			if (f77 && may_be_comment(data + pk.from, pk.raw, pk.lead) &&
-			    (pk.continued || goes_on_behind(data + pk.from, pk.raw, data + in.end))) {
+			    (pk.continued ||
+			     goes_on_behind(data + pk.from, pk.raw, data + in.end))) {
 				run = initial_first(in, pk, run);
 				if (pk.from < run)
 					continue;

@@ -509,14 +509,16 @@ bool continuation_holds(const Source &src, char a, char b, char c, char d)
 	if (end - q > 4096)
 		end = q + 4096;
 	while (q < end) {
-		const char *nl = static_cast<const char *>(std::memchr(q, '\n', std::size_t(end - q)));
+		const char *nl =
+		    static_cast<const char *>(std::memchr(q, '\n', std::size_t(end - q)));
 		if (!nl)
 			return true;
 		int n = int(nl - q) + 1;
 		// Five blanks and a mark in column 6: the common continuation
 		// line; six blanks and a statement: an initial line.
-		bool continuation = n > 6 && q[0] == ' ' && q[1] == ' ' && q[2] == ' ' && q[3] == ' ' &&
-		                    q[4] == ' ' && !is_blank(q[5]) && q[5] != '0' && q[5] != 0;
+		bool continuation = n > 6 && q[0] == ' ' && q[1] == ' ' && q[2] == ' ' &&
+		                    q[3] == ' ' && q[4] == ' ' && !is_blank(q[5]) && q[5] != '0' &&
+		                    q[5] != 0;
 		if (!continuation) {
 			if (n > 7 && six_spaces(q) && !is_blank(q[6]) && q[6] != '!' && q[6] != 0)
 				return false;
