@@ -31,12 +31,17 @@ int last_sig_column(const char *text, int n)
 	return last_sig;
 }
 
+// Whether n characters end by column 72 whatever they are: a TAB before
+// column 6 takes at most five columns more than another character, and
+// only one can.
+inline bool short_enough(int n) { return n + 5 <= last_column; }
+
 // Where the first line of text[0..n) is to end: n when its last non-blank
 // character stands by column 72, else the position behind the break. st
 // is the constant state at from and is carried on up to the break.
 int break_at(const char *text, int n, int from, Constant &st)
 {
-	if (last_sig_column(text, n) <= last_column)
+	if (short_enough(n) || last_sig_column(text, n) <= last_column)
 		return n;
 	int col = 0;
 	int cut72 = -1, best = -1;
@@ -127,7 +132,10 @@ int lay_out(const char *text, int n, int from, Constant st, const char *seq, int
 
 } // namespace
 
-bool ends_by_72(const char *text, int n) { return last_sig_column(text, n) <= last_column; }
+bool ends_by_72(const char *text, int n)
+{
+	return short_enough(n) || last_sig_column(text, n) <= last_column;
+}
 
 int continuations_for(const char *text, int n, int from, Constant st)
 {
