@@ -1129,26 +1129,27 @@ int quick_line(const Source &src, const QuickLook &q)
 }
 
 // The quick look at the line of src, whose first significant position is
-// i: at once for the commonest DO and END DO lines.
-QuickLook common_look(const Source &src, int i)
+// i, into q, a look not yet taken: at once for the commonest DO and END DO
+// lines. (Filled in where it stands: a look put together field by field
+// and then copied whole waits for its fields to be stored.)
+void common_look(const Source &src, int i, QuickLook &q)
 {
 	const char *p = src.p;
 	int text = quick_text(p, src.len);
 	if (text >= 0) {
-		QuickLook q;
 		Quick77 what = common77(p, text, &q.keyword, &q.after_keyword);
 		if (what != Quick77::look) {
 			if (!next_is_initial(src))
-				return q;
+				return;
 			q.what = what;
 			q.text = text;
 			while (p[text - 1] == ' ' || p[text - 1] == '\t')
 				text--;
 			q.last_sig = text;
-			return q;
+			return;
 		}
 	}
-	return quick77(src, i, false);
+	q = quick77(src, i, false);
 }
 
 } // namespace
@@ -1165,7 +1166,12 @@ QuickLook common_look(const Source &src, int i)
 	*taken = 0;
 	if (plain && !src.goes_on) {
 		// (IF goes to the whole reading at once.)
-		int quick = same_letter(src.p[i], 'I') ? -1 : quick_line(src, common_look(src, i));
+		int quick = -1;
+		if (!same_letter(src.p[i], 'I')) {
+			QuickLook q;
+			common_look(src, i, q);
+			quick = quick_line(src, q);
+		}
 		if (quick >= 0)
 			return quick > 0;
 		if (!may_convert77(src.p, src.len, src.limit, i, false, false, true))
