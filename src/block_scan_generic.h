@@ -27,7 +27,6 @@ struct Block {
 	uint64_t tab;     // TAB
 	uint64_t mark;    // "C", "c", "*" or "!": in column 1, a comment line
 	uint64_t cl;      // "CL" in either case, as in INCLUDE
-	uint64_t c;       // "C" in either case
 	uint64_t xy = 0;  // for --f77: what picks an IF line (classify77)
 };
 
@@ -52,7 +51,6 @@ struct Block {
 	b.tab = (v == '\t').bits();
 	b.mark = ((folded == 'c') | ((v == '*') | (v == '!'))).bits();
 	b.cl = ((folded == 'c') & (next == 'l')).bits();
-	b.c = (folded == 'c').bits();
 	return b;
 }
 
@@ -74,7 +72,7 @@ template <Picking how> [[gnu::always_inline]] inline Block classify77(const char
 	b.stop = ((((v == 0) | (v == '{')) | ((v == ':') | (v == ';'))) | bang).bits();
 	b.tab = (v == '\t').bits();
 	b.mark = ((folded == 'c') | ((v == '*') | bang)).bits();
-	b.cl = b.c = 0;
+	b.cl = 0;
 	Bytes xy = (folded == 'x') | (folded == 'y');
 	b.xy = (how == Picking::survey ? xy | digit : xy).bits();
 	return b;

@@ -116,10 +116,7 @@ Behind initial_behind(const char *data, std::size_t low, std::size_t from, int r
 
 [[gnu::noinline]] bool goes_on_behind(const char *p, int raw, const char *end)
 {
-	Source src{p, raw, end, false, false, 0};
-	src.after = p + raw;
-	src.after_len = std::size_t(end - src.after);
-	return !next_is_initial(src);
+	return !next_is_initial(after_line(p, raw, end));
 }
 
 std::size_t before_trailing_comments(const char *data, std::size_t low, std::size_t at,

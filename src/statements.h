@@ -122,6 +122,15 @@ inline bool may_be_comment(const char *p, int raw, int lead)
 std::size_t before_trailing_comments(const char *data, std::size_t low, std::size_t at,
                                      std::size_t end);
 
+// The line of raw characters at p, with the bytes behind it up to end.
+inline Source after_line(const char *p, int raw, const char *end)
+{
+	Source src{p, raw, end, false, false, 0};
+	src.after = p + raw;
+	src.after_len = std::size_t(end - src.after);
+	return src;
+}
+
 // Whether the line behind src, at hand, is an initial line, comment lines
 // passed over: then src's statement has no continuation line.
 [[gnu::always_inline]] inline bool next_is_initial(const Source &src)
@@ -156,10 +165,10 @@ std::size_t before_trailing_comments(const char *data, std::size_t low, std::siz
 	return false;
 }
 
-// Whether a continuation line follows the line of raw characters at p, a
-// comment line, behind more comment lines within a few KiB of the bytes at
-// hand, which end at end; also when that cannot be told. (Out of line:
-// the block scans' callers ask it only of the comment lines they pick.)
+// Whether a continuation line follows the line of raw characters at p,
+// right behind it or behind comment lines within a few KiB of the bytes at
+// hand, which end at end; also when that cannot be told: the opposite of
+// next_is_initial. (Out of line: it is asked off the common paths.)
 bool goes_on_behind(const char *p, int raw, const char *end);
 
 // Judges the statement that begins at position from of the initial line in

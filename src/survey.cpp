@@ -489,15 +489,6 @@ void step(const Look77 &lk, long line)
 		close_group(lk.label, lk.form == Form77::cont, line);
 }
 
-// The line of raw characters at p, with the bytes behind it up to end.
-Source after_line(const char *p, int raw, const char *end)
-{
-	Source src{p, raw, end, false, false, 0};
-	src.after = p + raw;
-	src.after_len = std::size_t(end - src.after);
-	return src;
-}
-
 // Whether a continuation line of the statement whose initial line is src
 // (comment lines among them passed over) holds one of the characters
 // a, b, c and d, letters in lower case standing for both cases; also when
@@ -592,7 +583,7 @@ bool survey_candidate(const char *p, int raw, const char *end, int i, bool goes_
 	if (k == raw || p[k] == '!' || p[k] == '{') {
 		if (p[raw - 1] != '\n')
 			return true;
-		if (goes_on || !next_is_initial(after_line(p, raw, end)))
+		if (goes_on || goes_on_behind(p, raw, end))
 			return may_begin_keyword(p, i, k) ||
 			       continuation_holds(after_line(p, raw, end), ':', ';', '!', '!');
 		// Else it is a statement of its own, read on below.
@@ -678,7 +669,7 @@ bool survey_candidate(const char *p, int raw, const char *end, int i, bool goes_
 			return false;
 		if (p[raw - 1] != '\n')
 			return true;
-		return !next_is_initial(after_line(p, raw, end));
+		return goes_on_behind(p, raw, end);
 	}
 	default:
 		return false;
@@ -967,13 +958,8 @@ Among common_line(const Input &in, const char *p, int raw)
 	Quick77 common = common77(p, n, &keyword, &after_keyword);
 	if (common == Quick77::block_do)
 		return Among::opens;
-	if (common == Quick77::end_do) {
-		Source src{p, raw, in.data + in.end, true, true, 0};
-		src.after = p + raw;
-		src.after_len = std::size_t(in.data + in.end - src.after);
-		if (next_is_initial(src))
-			return Among::closes;
-	}
+	if (common == Quick77::end_do && next_is_initial(after_line(p, raw, in.data + in.end)))
+		return Among::closes;
 	return Among::read;
 }
 
