@@ -71,7 +71,8 @@ void each_line(int fd, Line &&line)
 		line(head.data(), kept);
 }
 
-void labels_of(int dir, const char *name, int n, void (*take)(long), int depth)
+void labels_of(int dir, const char *name, int n, void (*take)(void *, long), void *ctx,
+               int depth)
 {
 	if (depth >= max_depth || !stays_inside(name, n))
 		return;
@@ -81,11 +82,11 @@ void labels_of(int dir, const char *name, int n, void (*take)(long), int depth)
 	struct stat st;
 	if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
 		each_line(fd, [&](const char *p, int raw) {
-			take(label_value(p, before_zero(p, raw < 5 ? raw : 5)));
+			take(ctx, label_value(p, before_zero(p, raw < 5 ? raw : 5)));
 			std::array<char, max_include_name + 1> inner;
 			int m = include_name(p, raw, inner.data());
 			if (m > 0)
-				labels_of(dir, inner.data(), m, take, depth + 1);
+				labels_of(dir, inner.data(), m, take, ctx, depth + 1);
 		});
 	}
 	::close(fd);
@@ -131,14 +132,15 @@ int include_name(const char *p, int n, char *name)
 	return len;
 }
 
-void for_included_labels(int dir, const char *p, int n, void (*take)(long value))
+void for_included_labels(int dir, const char *p, int n, void (*take)(void *ctx, long value),
+                         void *ctx)
 {
 	if (dir < 0)
 		return;
 	std::array<char, max_include_name + 1> name;
 	int m = include_name(p, n, name.data());
 	if (m > 0)
-		labels_of(dir, name.data(), m, take, 0);
+		labels_of(dir, name.data(), m, take, ctx, 0);
 }
 
 } // namespace looplab

@@ -16,12 +16,13 @@ constexpr int max_include_name = 255;
 // returned; else -1.
 int include_name(const char *p, int n, char *name);
 
-// Calls take(value) with the label of every line of the file that the
+// Calls take(ctx, value) with the label of every line of the file that the
 // INCLUDE line at p (n characters) names, and of the files that it
 // includes in turn, nested a few deep. The file is opened relative to the
 // folder dir (an open folder, -1 for none) and only when its name stays
 // inside that folder: no absolute name, no "..". Anything but a regular
 // file, and a file that cannot be opened or read, gives no labels.
-void for_included_labels(int dir, const char *p, int n, void (*take)(long value));
+void for_included_labels(int dir, const char *p, int n, void (*take)(void *ctx, long value),
+                         void *ctx);
 
 } // namespace looplab

@@ -54,10 +54,11 @@ bool pending_newline = false; // the statement ended the input with no line end
 const char *pending_at = nullptr; // where in the input's bytes it ends
 
 WholeStatement w;
+const Labels *labels;
 
 int32_t next_label()
 {
-	int32_t n = new_wide_label(counter);
+	int32_t n = new_wide_label(*labels, counter);
 	if (n > 0)
 		counter = n;
 	return n;
@@ -908,8 +909,9 @@ bool convert_parts(const Source &src, int from, long label)
 
 } // namespace
 
-void start_loops77()
+void start_loops77(const Labels &taken)
 {
+	labels = &taken;
 	start_rewrites();
 	depth = 0;
 	uncounted = 0;
@@ -1092,7 +1094,8 @@ int quick_line(const Source &src, const QuickLook &q)
 			push(Kind77::kept, src.line_no);
 			return 0;
 		}
-		int32_t top = free_wide_label(counter), exit = top > 0 ? free_wide_label(top) : 0;
+		int32_t top = free_wide_label(*labels, counter),
+		        exit = top > 0 ? free_wide_label(*labels, top) : 0;
 		if (exit == 0 || terminal_of(src.line_no) == Terminal::unsafe)
 			return -1;
 		counter = exit;

@@ -7,12 +7,14 @@
 
 #include <cstddef>
 
+#include "labels.h"
 #include "line_rules.h"
 
 namespace looplab {
 
-// Empties the stack and sets the label counter to 0.
-void start_loops77();
+// Empties the stack and sets the label counter to 0; new labels are taken
+// from taken, which the survey has filled.
+void start_loops77(const Labels &taken);
 
 // Before the piece of line line_no: writes the lines that end loops
 // behind the statement before, once that statement is over.

@@ -1088,7 +1088,7 @@ std::array<Pick, max_picks> picks;
 // The survey over whole 64-byte blocks from in.pos, a line start, while
 // they lie in the bytes at hand, reading the lines that pass 2 of --f77
 // picks; leaves in.pos at the start of the first line not wholly read.
-void survey_blocks(Input &in, Target t, bool labels)
+void survey_blocks(Input &in, Target t, Labels *labels)
 {
 	LineScan sc;
 	sc.b = sc.line_start = in.pos;
@@ -1100,7 +1100,7 @@ void survey_blocks(Input &in, Target t, bool labels)
 	// less far behind a block, so that it stops where this scan stops.
 	std::size_t from = in.pos, marked_to = in.pos;
 	if (labels) {
-		mark_label_blocks(in, t, end >= 4 ? end - 4 : 0);
+		mark_label_blocks(*labels, in, t, end >= 4 ? end - 4 : 0);
 		marked_to = in.pos;
 		in.pos = from;
 	}
@@ -1153,14 +1153,14 @@ void survey_blocks(Input &in, Target t, bool labels)
 		const char *p = in.data + at;
 		const void *nl = std::memchr(p, '\n', in.pos - at);
 		std::size_t len = nl ? std::size_t(static_cast<const char *>(nl) - p) + 1 : in.pos - at;
-		mark_label_line(in, p, len > std::size_t(max_piece) ? max_piece : int(len));
+		mark_label_line(*labels, in, p, len > std::size_t(max_piece) ? max_piece : int(len));
 		at += len;
 	}
 }
 
 } // namespace
 
-void survey_loops(Input &in, Target t, bool by_blocks, bool labels)
+void survey_loops(Input &in, Target t, bool by_blocks, Labels *labels)
 {
 	list.clear();
 	cursor = 0;
@@ -1185,7 +1185,7 @@ void survey_loops(Input &in, Target t, bool by_blocks, bool labels)
 			    if (!start)
 				    return true;
 			    if (labels)
-				    mark_label_line(in, p, raw);
+				    mark_label_line(*labels, in, p, raw);
 			    survey_line(in, p, raw, line, -1, may_go_on(in, p, raw), false);
 			    return true;
 		    },

@@ -8,13 +8,14 @@
 
 #include "block_scan.h"
 #include "input.h"
+#include "labels.h"
 
 namespace looplab {
 
 // Reads the whole input for the list, by blocks of target t when by_blocks
-// is set, else piece by piece, and marks the label fields it reads too
-// when labels is set; the input is then to be rewound.
-void survey_loops(Input &in, Target t, bool by_blocks, bool labels);
+// is set, else piece by piece, and marks the label fields it reads in
+// labels too when that is not null; the input is then to be rewound.
+void survey_loops(Input &in, Target t, bool by_blocks, Labels *labels);
 
 // What becomes of a labelled loop's terminal: it stays, the loop gets a
 // fresh one (a CONTINUE right behind it), or the loop is not to be
