@@ -4,15 +4,15 @@
 #include <cstring>
 #include <memory>
 
+#include "f77/loops77.h"
+#include "f77/survey.h"
 #include "labels.h"
 #include "line_rules.h"
 #include "long_lines.h"
 #include "loops.h"
-#include "loops77.h"
 #include "output.h"
 #include "rewrite.h"
 #include "statements.h"
-#include "survey.h"
 
 namespace looplab {
 
@@ -34,8 +34,9 @@ struct Pass2 {
 	LongLine rest;
 	// The lines picked from one run of blocks.
 	std::array<Pick, max_picks> picks;
-	// The default conversion's loops (--f77 keeps its own).
+	// The loops of the default conversion, and of --f77.
 	Loops loops;
+	Loops77 loops77;
 };
 
 // One piece of the input.
@@ -204,7 +205,7 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 	if (kept_as_is(buf.data(), len, i)) {
 		if (buf[0] == '#') {
 			if (f77)
-				preprocessor77(buf.data(), len, line);
+				preprocessor77(ps.loops77, buf.data(), len, line);
 			else
 				preprocessor(ps.loops, buf.data(), len, line);
 		}
@@ -218,7 +219,7 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 	look_behind(src, in, pc);
 	src.goes_on = goes_on;
 	std::size_t taken;
-	if (f77 ? convert_line77(src, i, &taken, false)
+	if (f77 ? convert_line77(ps.loops77, src, i, &taken, false)
 	        : convert_line(ps.loops, src, i, &taken, &ps.line_rest))
 		return taken;
 	int cut = brace ? continued_cut(in, pc.text, pc.raw) : -1;
@@ -247,7 +248,7 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 	bool f77 = ps.f77;
 	Piece pc{p, raw, raw};
 	if (f77)
-		before_line77(line);
+		before_line77(ps.loops77, line);
 	if (continued < 0)
 		continued = may_continue_behind(in, pc);
 	// A line of the block scan that holds no zero byte, "{" or ":" ends
@@ -291,7 +292,7 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 		if (p[0] != '#')
 			f77 ? write_bang_line(p, raw) : put_span(p, std::size_t(raw));
 		else if (f77)
-			preprocessor77(p, raw, line);
+			preprocessor77(ps.loops77, p, raw, line);
 		else
 			preprocessor(ps.loops, p, raw, line);
 		if (p[0] == '#')
@@ -328,7 +329,7 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 		Source src{p, raw, in.data + in.end, brace, separator, line};
 		look_behind(src, in, pc);
 		src.goes_on = continued > 0;
-		if (f77 ? convert_line77(src, i, &taken, plain)
+		if (f77 ? convert_line77(ps.loops77, src, i, &taken, plain)
 		        : convert_line(ps.loops, src, i, &taken, &ps.line_rest))
 			return taken;
 	}
@@ -338,12 +339,12 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 
 // The unchanged lines from..to of the bytes at hand. In --f77, the lines
 // that end loops behind a statement go right behind it.
-inline void put_lines(const Pass2 &ps, const char *data, std::size_t from, std::size_t to)
+inline void put_lines(Pass2 &ps, const char *data, std::size_t from, std::size_t to)
 {
-	const char *at = ps.f77 ? closers_at() : nullptr;
+	const char *at = ps.f77 ? closers_at(ps.loops77) : nullptr;
 	if (at && at >= data + from && at < data + to) {
 		put_span(data + from, std::size_t(at - (data + from)));
-		put_closers_now();
+		put_closers_now(ps.loops77);
 		put_span(at, std::size_t(data + to - at));
 		return;
 	}
@@ -386,7 +387,7 @@ inline void put_lines(const Pass2 &ps, const char *data, std::size_t from, std::
 	// leaves the last bytes at hand to the pieces, until the input ends.
 	std::size_t end = in.at_eof ? in.end : in.end > lookahead ? in.end - lookahead : 0;
 	if (f77)
-		before_line77(in.line);
+		before_line77(ps.loops77, in.line);
 	while (sc.more && output_ok()) {
 		int n =
 		    pick_lines(t, data, end, sc, picks.data(), f77 ? Picking::f77 : Picking::plain);
@@ -445,9 +446,10 @@ Result run_passes(Input &in, Reading how)
 	ps.f77 = how.f77;
 	ps.rest = LongLine();
 	// --f77 marks the labels in its survey's reading of the input.
+	Findings findings;
 	if (ps.f77) {
 		start_labels(*labels);
-		survey_loops(in, how.target, how.by_blocks, labels.get());
+		findings = survey_loops(in, how.target, how.by_blocks, labels.get());
 		finish_labels(*labels);
 	} else {
 		pick_labels(*labels, in, how.target, how.by_blocks);
@@ -457,7 +459,7 @@ Result run_passes(Input &in, Reading how)
 	unsigned long long seen = in.seen, sum = in.sum, mix = in.mix;
 	rewind(in);
 	start_loops(ps.loops, *labels);
-	start_loops77(*labels);
+	start_loops77(ps.loops77, *labels, findings);
 	bool more = true;
 	while (more && output_ok()) {
 		if (how.by_blocks)
@@ -495,7 +497,7 @@ Result run_passes(Input &in, Reading how)
 	// Loops are left open only when the whole input has been seen.
 	if (!in.failed && output_ok()) {
 		if (ps.f77)
-			end_loops77();
+			end_loops77(ps.loops77);
 		else
 			end_loops(ps.loops);
 	}
