@@ -84,7 +84,7 @@ void write_rest(LongLine &rest, const Input &in, const char *p, int raw)
 		if (rest.state.quote == 0 && rest.state.hollerith == 0) {
 			const void *brace = std::memchr(p, '{', std::size_t(n));
 			int b = brace ? int(static_cast<const char *>(brace) - p) : n;
-			from = rest.state.remark ? b : first_constant_mark(p, 0, b);
+			from = rest.state.comment ? b : first_constant_mark(p, 0, b);
 		}
 		int cut = from < n ? cut_from(p - back, n + back, from + back, rest.state) - back : n;
 		put_span(p, std::size_t(cut));
