@@ -5,6 +5,7 @@
 #include <array>
 
 #include "block_scan.h"
+#include "keywords.h"
 #include "line_rules.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))

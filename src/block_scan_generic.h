@@ -6,7 +6,7 @@
 //   x.in(lo, n)             bytes from lo to lo + n
 //   x.bits()                one bit per byte that is set, byte 0 lowest
 // Everything here is compiled for that target alone, so this file includes
-// nothing; its includers bring <array>, block_scan.h and line_rules.h
+// nothing; its includers bring <array>, block_scan.h, keywords.h and line_rules.h
 // first. The entry points at its end are what block_scan.cpp calls for the
 // target; they stay out of line (the whole program is optimized at once),
 // so that a caller that has all it calls inlined does not take them in.
@@ -19,159 +19,130 @@ struct Block {
 	uint64_t blank;   // TAB to CR and SPACE, exactly the blanks that are
 	                  // passed over to a line's first significant character
 	uint64_t digit;   // "0" to "9"
-	uint64_t lead;    // as a line's first non-blank, it may begin what the
-	                  // conversion acts on: a digit, "*", "#", or DO, EN, SU
-	                  // or FU in either case, or D, E, S or F and a blank
-	                  // (for --f77 none: lead77 tells it line by line)
-	uint64_t stop;    // a zero byte, "{", ":" or ";": its line is looked at
+	uint64_t stop;    // a zero byte, "{", ":" or ";" (for --f77 "!" too): its
+	                  // line is looked at
 	uint64_t tab;     // TAB
 	uint64_t mark;    // "C", "c", "*" or "!": in column 1, a comment line
-	uint64_t cl;      // "CL" in either case, as in INCLUDE
-	uint64_t xy = 0;  // for --f77: what picks an IF line (classify77)
+	uint64_t cl;      // "CL" in either case, as in INCLUDE (pass 1)
+	uint64_t xy;      // for --f77: what picks an IF line: an X or Y in either
+	                  // case (of EXIT or CYCLE), for the survey a digit too
+	                  // (of a label jumped to)
 };
 
-// The block at p; the byte behind it is read too.
-[[gnu::always_inline]] inline Block classify(const char *p)
+// The block at p for pass 1: its newlines, digits and CL; the byte behind
+// it is read too.
+[[gnu::always_inline]] inline Block classify_fields(const char *p)
 {
 	Bytes v = Bytes::load(p), behind = Bytes::load(p + 1);
-	Bytes folded = v | 0x20, next = behind | 0x20;
-	Bytes digit = v.in('0', 9);
-	Bytes d = folded == 'd', e = folded == 'e', sf = (folded == 's') | (folded == 'f');
-	// Blanks inside a keyword mean nothing: its first letter and a blank
-	// may begin one too.
-	Bytes blank_behind = behind.in('\t', 4) | (behind == ' ');
-	Bytes word = (((d & (next == 'o')) | (e & (next == 'n'))) | (sf & (next == 'u'))) |
-	             (((d | e) | sf) & blank_behind);
-	Block b;
+	Block b{};
 	b.newline = (v == '\n').bits();
-	b.blank = (v.in('\t', 4) | (v == ' ')).bits();
-	b.digit = digit.bits();
-	b.lead = ((word | digit) | ((v == '*') | (v == '#'))).bits();
-	b.stop = (((v == 0) | (v == '{')) | ((v == ':') | (v == ';'))).bits();
-	b.tab = (v == '\t').bits();
-	b.mark = ((folded == 'c') | ((v == '*') | (v == '!'))).bits();
-	b.cl = ((folded == 'c') & (next == 'l')).bits();
+	b.digit = v.in('0', 9).bits();
+	b.cl = (((v | 0x20) == 'c') & ((behind | 0x20) == 'l')).bits();
 	return b;
 }
 
-// The block at p for --f77, whose lines are picked for a "!" in them too.
-// What their first non-blank may begin is told line by line, by lead77
-// (there are few lines to a block, and many more words to tell);
-// xy holds what picks an IF line: an X or Y in either case (of EXIT or
-// CYCLE), for the survey a digit too (of a label jumped to).
-template <Picking how> [[gnu::always_inline]] inline Block classify77(const char *p)
+// The block at p for pass 2, or for the survey of --f77. What the first
+// non-blank of each line may begin is told line by line, by leads (there
+// are few lines to a block).
+template <Picking how> [[gnu::always_inline]] inline Block classify(const char *p)
 {
 	Bytes v = Bytes::load(p);
 	Bytes folded = v | 0x20;
 	Bytes digit = v.in('0', 9), bang = v == '!';
+	Bytes stop = ((v == 0) | (v == '{')) | ((v == ':') | (v == ';'));
 	Block b;
 	b.newline = (v == '\n').bits();
 	b.blank = (v.in('\t', 4) | (v == ' ')).bits();
 	b.digit = digit.bits();
-	b.lead = 0;
-	b.stop = ((((v == 0) | (v == '{')) | ((v == ':') | (v == ';'))) | bang).bits();
+	b.stop = (how == Picking::plain ? stop : stop | bang).bits();
 	b.tab = (v == '\t').bits();
 	b.mark = ((folded == 'c') | ((v == '*') | bang)).bits();
 	b.cl = 0;
-	Bytes xy = (folded == 'x') | (folded == 'y');
-	b.xy = (how == Picking::survey ? xy | digit : xy).bits();
+	if constexpr (how == Picking::plain) {
+		b.xy = 0;
+	} else {
+		Bytes xy = (folded == 'x') | (folded == 'y');
+		b.xy = (how == Picking::survey ? xy | digit : xy).bits();
+	}
 	return b;
 }
 
-template <Picking how> [[gnu::always_inline]] inline Block classify_for(const char *p)
+// What a line's first non-blank and the character behind it may begin, in
+// the keywords of the table that the pass reads, those that matter with no
+// label: firsts for the first, seconds for the second. A label's digit,
+// "*" (a comment line, written with C) and "#" (a preprocessor line) are
+// leads of every pass: any_lead.
+constexpr Keywords any_lead = Keywords(1u << 15);
+
+constexpr uint8_t readers_of(Picking how)
 {
-	if constexpr (how == Picking::plain)
-		return classify(p);
-	else
-		return classify77<how>(p);
+	return how == Picking::plain ? by_default : how == Picking::f77 ? by_f77 : by_survey;
 }
 
-// What a character behind a line's first non-blank may continue, for
-// lead77: O, N, U, Y, X or F in either case, or a blank (which means
-// nothing inside a keyword). Bit 7 is set for every character.
-enum : uint8_t {
-	after_o = 1,
-	after_n = 2,
-	after_u = 4,
-	after_y = 8,
-	after_x = 16,
-	after_f = 32,
-	after_blank = 64,
-	after_any = 128
-};
-
-constexpr std::array<uint8_t, 256> make_seconds()
+constexpr std::array<Keywords, 256> make_firsts(Picking how)
 {
-	std::array<uint8_t, 256> t{};
+	std::array<Keywords, 256> t{};
+	Keywords mine = keywords_of(readers_of(how), unlabelled_too);
 	for (int c = 0; c < 256; c++) {
-		int f = c | 0x20;
-		t[std::size_t(c)] =
-		    uint8_t(after_any | (f == 'o' ? after_o : 0) | (f == 'n' ? after_n : 0) |
-		            (f == 'u' ? after_u : 0) | (f == 'y' ? after_y : 0) |
-		            (f == 'x' ? after_x : 0) | (f == 'f' ? after_f : 0) |
-		            (c == ' ' || (c >= '\t' && c <= '\r') ? after_blank : 0));
-	}
-	return t;
-}
-constexpr std::array<uint8_t, 256> seconds = make_seconds();
-
-// For a line's first non-blank: the characters behind it with which it
-// may begin what --f77 acts on (its low byte: a label's digit, "*", "#",
-// or DO, EN, EX, SU, FU or CY; for the survey GO too) and what begins IF
-// (its high byte).
-constexpr std::array<uint16_t, 256> make_firsts(bool survey)
-{
-	std::array<uint16_t, 256> t{};
-	for (int c = 0; c < 256; c++) {
-		int f = c | 0x20, a = 0;
 		if ((c >= '0' && c <= '9') || c == '*' || c == '#')
-			a = after_any;
-		else if (f == 'd')
-			a = after_o | after_blank;
-		else if (f == 'e')
-			a = after_n | after_x | after_blank;
-		else if (f == 's' || f == 'f')
-			a = after_u | after_blank;
-		else if (f == 'c')
-			a = after_y | after_blank;
-		else if (f == 'g' && survey)
-			a = after_o | after_blank;
-		else if (f == 'i')
-			a = (after_f | after_blank) << 8;
-		t[std::size_t(c)] = uint16_t(a);
+			t[std::size_t(c)] = any_lead;
+		else if (!(c == ' ' || (c >= '\t' && c <= '\r')))
+			t[std::size_t(c)] = Keywords(letter_at[0][std::size_t(c)] & mine);
 	}
 	return t;
 }
-constexpr std::array<uint16_t, 256> firsts77 = make_firsts(false),
-                                    firsts_survey = make_firsts(true);
+template <Picking how> constexpr std::array<Keywords, 256> firsts = make_firsts(how);
+
+constexpr std::array<Keywords, 256> make_seconds()
+{
+	std::array<Keywords, 256> t{};
+	for (int c = 0; c < 256; c++)
+		t[std::size_t(c)] = Keywords(letter_at[1][std::size_t(c)] | any_lead);
+	return t;
+}
+constexpr std::array<Keywords, 256> seconds = make_seconds();
+
+// Whether a keyword of the table that the pass reads begins END I: else
+// END IF and ENDIF are no lead.
+constexpr bool reads_end_i(Picking how)
+{
+	for (int k = 0; k < n_keywords; k++) {
+		const char *w = keywords[k].word;
+		if ((keywords[k].readers & readers_of(how)) && w[0] == 'E' && w[1] == 'N' &&
+		    w[2] == 'D' && w[3] == 'I')
+			return true;
+	}
+	return false;
+}
 
 // The first non-blanks first of the block at p (starts: its line starts)
-// that begin what --f77 acts on, into *lead, and IF, into *if_lead; not a
-// C that begins a line (a comment line), nor the EN of END IF or ENDIF,
-// which nothing can make a loop statement.
+// that may begin what the pass acts on, into *lead, and a guarded keyword
+// (IF), into *if_lead; not a C that begins a line (a comment line), nor
+// the EN of END IF or ENDIF where nothing read begins so.
 template <Picking how>
-[[gnu::always_inline]] inline void lead77(const char *p, uint64_t first, uint64_t starts,
-                                          uint64_t *lead, uint64_t *if_lead)
+[[gnu::always_inline]] inline void leads(const char *p, uint64_t first, uint64_t starts,
+                                         uint64_t *lead, uint64_t *if_lead)
 {
-	const auto &firsts = how == Picking::survey ? firsts_survey : firsts77;
+	constexpr Keywords guarded = keywords_of(readers_of(how), is_guarded);
 	uint64_t l = 0, i = 0;
 	for (; first; first &= first - 1) {
 		int e = __builtin_ctzll(first);
 		const unsigned char *q = reinterpret_cast<const unsigned char *>(p + e);
-		unsigned a = firsts[q[0]];
+		Keywords a = firsts<how>[q[0]];
 		if (!a)
 			continue;
-		unsigned s = seconds[q[1]] * 0x101u;
+		Keywords m = Keywords(a & seconds[q[1]]);
 		uint64_t bit = uint64_t(1) << e;
-		if (a & s & 0xff) {
+		if (m & ~guarded) {
 			bool comment = (q[0] | 0x20) == 'c' && (starts & bit);
 			bool end_if =
-			    (q[0] | 0x20) == 'e' && (s & after_n) && (q[2] | 0x20) == 'd' &&
+			    !reads_end_i(how) && (q[0] | 0x20) == 'e' && (q[1] | 0x20) == 'n' &&
+			    (q[2] | 0x20) == 'd' &&
 			    ((q[3] | 0x20) == 'i' || (q[3] == ' ' && (q[4] | 0x20) == 'i'));
 			if (!comment && !end_if)
 				l |= bit;
 		}
-		if (a & s & 0xff00)
+		if (m & guarded)
 			i |= bit;
 	}
 	*lead = l;
@@ -255,18 +226,18 @@ template <Picking how> int pick_lines(const char *data, std::size_t end, LineSca
 	bool blank_carry = sc.blank_carry, pick_carry = sc.pick_carry, stop_carry = sc.stop_carry;
 	bool if_carry = sc.if_carry, xy_carry = sc.xy_carry;
 	int n = 0;
-	// A block is scanned while the block behind it and the byte behind
-	// that (for --f77, the four behind that) lie at hand too.
-	constexpr std::size_t reach = f77 ? 132 : 128;
+	// A block is scanned while the block behind it and the four bytes
+	// behind that, which a line's lead reads, lie at hand too.
+	constexpr std::size_t reach = 132;
 	std::size_t stop = b + run_blocks * 64, last = end > reach ? end - reach : 0;
 	if (last < stop) {
 		stop = last > b ? last : b;
 		sc.more = false;
 	}
-	Block next = b < stop ? classify_for<how>(data + b) : Block{};
+	Block next = b < stop ? classify<how>(data + b) : Block{};
 	for (; b < stop; b += 64) {
 		Block m = next;
-		next = classify_for<how>(data + b + 64);
+		next = classify<how>(data + b + 64);
 		uint64_t nl = m.newline;
 		if (too_long(line_start, b, nl)) {
 			sc.more = false;
@@ -281,9 +252,8 @@ template <Picking how> int pick_lines(const char *data, std::size_t end, LineSca
 		uint64_t first = sum & ~leading;
 		// Adding the events of a line to the bits of its characters
 		// carries them to its newline.
-		uint64_t lead = first & m.lead, if_lead = 0;
-		if (f77)
-			lead77<how>(data + b, first, starts, &lead, &if_lead);
+		uint64_t lead, if_lead;
+		leads<how>(data + b, first, starts, &lead, &if_lead);
 		uint64_t events = lead | m.stop, s2, s3;
 		pick_carry = add_with_carry(~nl, events, pick_carry, s2);
 		// The same for the stop characters alone.
@@ -338,14 +308,14 @@ int find_label_fields(const char *data, std::size_t end, FieldScan &fs, uint16_t
 	std::size_t b = fs.b, line_start = fs.line_start;
 	*run = b;
 	*n_hints = 0;
-	// classify() reads the byte behind its block too.
+	// classify_fields() reads the byte behind its block too.
 	if (!fs.started) {
 		fs.started = true;
 		if (end - b < 129) {
 			fs.more = false;
 			return 0;
 		}
-		Block m = classify(data + b);
+		Block m = classify_fields(data + b);
 		fs.newline = m.newline;
 		fs.digit = m.digit;
 		fs.cl = m.cl;
@@ -357,7 +327,7 @@ int find_label_fields(const char *data, std::size_t end, FieldScan &fs, uint16_t
 			fs.more = false;
 			break;
 		}
-		Block next = classify(data + b + 64);
+		Block next = classify_fields(data + b + 64);
 		uint64_t starts = nl << 1 | start_carry;
 		start_carry = nl >> 63;
 		if (nl)

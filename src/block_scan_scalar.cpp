@@ -4,6 +4,7 @@
 #include <array>
 
 #include "block_scan.h"
+#include "keywords.h"
 #include "line_rules.h"
 
 namespace looplab {

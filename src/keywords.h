@@ -1,0 +1,122 @@
+// The keywords that matter: the statements this program acts on, and who
+// reads them. Every filter that passes over the lines which cannot matter
+// (the block scan's leads, the quick looks, the lines --f77 reads whole)
+// is made from this one table, so that a keyword added here reaches all
+// of them; what a statement then becomes is its rewrite's own affair.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace looplab {
+
+// Who acts on a keyword: the loop conversion of the default mode, pass 2
+// of --f77, and the survey of --f77.
+enum Readers : uint8_t { by_default = 1, by_f77 = 2, by_survey = 4 };
+constexpr uint8_t by_all = by_default | by_f77 | by_survey;
+
+// When a statement that begins with the keyword matters.
+enum class When : uint8_t {
+	always,
+	guarded,  // only where its line holds what its rewrite needs: IF, with
+	          // an X or Y (of EXIT or CYCLE), for the survey or a digit (of
+	          // a label jumped to)
+	labelled, // only with a statement label, which a line's digits show
+};
+
+struct Keyword {
+	const char *word; // in upper case, with no blank
+	uint8_t readers;
+	When when;
+	bool judged; // what judge tells of a statement: a DO, END DO, routine start
+};
+
+constexpr Keyword keywords[] = {
+    {"DO", by_all, When::always, true},
+    {"ENDDO", by_all, When::always, true},
+    {"SUBROUTINE", by_all, When::always, true},
+    {"FUNCTION", by_all, When::always, true},
+    {"EXIT", by_f77 | by_survey, When::always, false},
+    {"CYCLE", by_f77 | by_survey, When::always, false},
+    {"IF", by_f77 | by_survey, When::guarded, false},
+    {"GOTO", by_survey, When::always, false},
+    {"CONTINUE", by_f77 | by_survey, When::labelled, false},
+};
+constexpr int n_keywords = int(sizeof keywords / sizeof keywords[0]);
+
+// A set of keywords: bit k stands for keywords[k].
+using Keywords = uint16_t;
+static_assert(n_keywords <= 15, "a bit is kept for what is no keyword");
+
+constexpr Keywords all_keywords = Keywords((1u << n_keywords) - 1);
+
+// The keywords that readers act on, those of them that are guarded, and
+// those that matter without a label.
+constexpr Keywords keywords_of(uint8_t readers, bool (*pick)(const Keyword &) = nullptr)
+{
+	Keywords s = 0;
+	for (int k = 0; k < n_keywords; k++)
+		if ((keywords[k].readers & readers) && (!pick || pick(keywords[k])))
+			s = Keywords(s | 1u << k);
+	return s;
+}
+constexpr bool is_guarded(const Keyword &k) { return k.when == When::guarded; }
+constexpr bool unlabelled_too(const Keyword &k) { return k.when != When::labelled; }
+constexpr bool not_judged(const Keyword &k) { return !k.judged; }
+
+constexpr int word_length(const char *w)
+{
+	int n = 0;
+	while (w[n])
+		n++;
+	return n;
+}
+
+// letter_at[n][c]: the keywords whose letter n (from 0) is c, in either
+// case; for a blank, which means nothing inside a keyword, all of them.
+constexpr int max_letters = 5;
+constexpr std::array<std::array<Keywords, 256>, max_letters> make_letters()
+{
+	std::array<std::array<Keywords, 256>, max_letters> t{};
+	for (int n = 0; n < max_letters; n++)
+		for (int c = 0; c < 256; c++) {
+			if (c == ' ' || (c >= '\t' && c <= '\r')) {
+				t[std::size_t(n)][std::size_t(c)] = all_keywords;
+				continue;
+			}
+			int upper = c >= 'a' && c <= 'z' ? c - 32 : c;
+			for (int k = 0; k < n_keywords; k++)
+				if (n < word_length(keywords[k].word) && keywords[k].word[n] == upper)
+					t[std::size_t(n)][std::size_t(c)] |= Keywords(1u << k);
+		}
+	return t;
+}
+constexpr auto letter_at = make_letters();
+
+// The keywords that the first two characters of a statement, a and b, may
+// begin (b a blank, or no character at all, may stand inside any).
+inline Keywords keywords_begun(char a, char b)
+{
+	return Keywords(letter_at[0][static_cast<unsigned char>(a)] &
+	                letter_at[1][static_cast<unsigned char>(b)]);
+}
+
+// Whether the n significant letters at sig (blanks dropped, upper case)
+// may begin a keyword of the set, or begin with one: they agree with it
+// as far as both go.
+inline bool may_begin(const char *sig, int n, Keywords set)
+{
+	for (int k = 0; k < n_keywords; k++) {
+		if (!(set >> k & 1))
+			continue;
+		const char *w = keywords[k].word;
+		int j = 0;
+		while (j < n && w[j] && sig[j] == w[j])
+			j++;
+		if (j == n || !w[j])
+			return true;
+	}
+	return false;
+}
+
+} // namespace looplab
