@@ -29,18 +29,21 @@ struct Keyword {
 	uint8_t readers;
 	When when;
 	bool judged; // what judge tells of a statement: a DO, END DO, routine start
+	// The letters a filter compares: enough to pass over the statements
+	// that begin the same and never matter (five for ENDDO: END, ENDIF).
+	int lead;
 };
 
 constexpr Keyword keywords[] = {
-    {"DO", by_all, When::always, true},
-    {"ENDDO", by_all, When::always, true},
-    {"SUBROUTINE", by_all, When::always, true},
-    {"FUNCTION", by_all, When::always, true},
-    {"EXIT", by_f77 | by_survey, When::always, false},
-    {"CYCLE", by_f77 | by_survey, When::always, false},
-    {"IF", by_f77 | by_survey, When::guarded, false},
-    {"GOTO", by_survey, When::always, false},
-    {"CONTINUE", by_f77 | by_survey, When::labelled, false},
+    {"DO", by_all, When::always, true, 2},
+    {"ENDDO", by_all, When::always, true, 5},
+    {"SUBROUTINE", by_all, When::always, true, 2},
+    {"FUNCTION", by_all, When::always, true, 2},
+    {"EXIT", by_f77 | by_survey, When::always, false, 2},
+    {"CYCLE", by_f77 | by_survey, When::always, false, 2},
+    {"IF", by_f77 | by_survey, When::guarded, false, 2},
+    {"GOTO", by_survey, When::always, false, 2},
+    {"CONTINUE", by_f77 | by_survey, When::labelled, false, 2},
 };
 constexpr int n_keywords = int(sizeof keywords / sizeof keywords[0]);
 
@@ -102,8 +105,8 @@ inline Keywords keywords_begun(char a, char b)
 }
 
 // Whether the n significant letters at sig (blanks dropped, upper case)
-// may begin a keyword of the set, or begin with one: they agree with it
-// as far as both go.
+// may begin a keyword of the set, or begin with its lead: they agree with
+// it as far as both go.
 inline bool may_begin(const char *sig, int n, Keywords set)
 {
 	for (int k = 0; k < n_keywords; k++) {
@@ -111,9 +114,26 @@ inline bool may_begin(const char *sig, int n, Keywords set)
 			continue;
 		const char *w = keywords[k].word;
 		int j = 0;
-		while (j < n && w[j] && sig[j] == w[j])
+		while (j < n && j < keywords[k].lead && sig[j] == w[j])
 			j++;
-		if (j == n || !w[j])
+		if (j == n || j == keywords[k].lead)
+			return true;
+	}
+	return false;
+}
+
+// Whether the n significant letters at sig begin with the lead of a
+// keyword of the set.
+inline bool begins_with_keyword(const char *sig, int n, Keywords set)
+{
+	for (int k = 0; k < n_keywords; k++) {
+		if (!(set >> k & 1))
+			continue;
+		const char *w = keywords[k].word;
+		int j = 0;
+		while (j < n && j < keywords[k].lead && sig[j] == w[j])
+			j++;
+		if (j == keywords[k].lead)
 			return true;
 	}
 	return false;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "keywords.h"
 #include "labels.h"
 #include "loop_stack.h"
 #include "output.h"
@@ -174,11 +175,17 @@ Quick quick_look(const Source &src, int *at, long *stmt_label)
 	// A rewrite is decided here only for an unlabelled line with no remark
 	// or construct name.
 	bool plain = *stmt_label == 0 && !src.brace && !src.separator && fits;
+	// No keyword of the conversion begins so, unless a construct name
+	// stands before it.
+	constexpr Keywords mine = keywords_of(by_default, unlabelled_too);
+	Keywords begun = Keywords(letter_at[0][static_cast<unsigned char>(a)] & mine);
+	if (!begun)
+		return src.separator ? Quick::judge : Quick::unchanged;
+	if (!(begun & letter_at[1][static_cast<unsigned char>(b)]))
+		return part_of_statement(b) ? Quick::unchanged : Quick::judge;
 	switch (a) {
 	case 'S':
 	case 'F': {
-		if (b != 'U')
-			return part_of_statement(b) ? Quick::unchanged : Quick::judge;
 		// SUBROUTINE or FUNCTION and a name, on a line of one statement
 		// with no "=".
 		const char *word = a == 'S' ? "SUBROUTINE" : "FUNCTION";
@@ -193,8 +200,6 @@ Quick quick_look(const Source &src, int *at, long *stmt_label)
 		return next_is_initial(src) ? Quick::routine : Quick::judge;
 	}
 	case 'E': {
-		if (b != 'N')
-			return part_of_statement(b) ? Quick::unchanged : Quick::judge;
 		int k = next_sig(j + 1);
 		if (k >= text)
 			return next_is_initial(src) ? Quick::unchanged : Quick::judge; // END
@@ -213,11 +218,9 @@ Quick quick_look(const Source &src, int *at, long *stmt_label)
 	case 'D':
 		break;
 	default:
-		// No keyword begins so, unless it is a construct name.
-		return src.separator ? Quick::judge : Quick::unchanged;
+		// A keyword with no quick look of its own.
+		return Quick::judge;
 	}
-	if (b != 'O')
-		return part_of_statement(b) ? Quick::unchanged : Quick::judge;
 	// DO and a word that is no WHILE or CONCURRENT, on a line of one
 	// statement with no "=": a declaration such as DOUBLE PRECISION.
 	int w = next_sig(j + 1);

@@ -6,6 +6,7 @@
 
 #include "f77/loops77.h"
 #include "f77/survey.h"
+#include "keywords.h"
 #include "labels.h"
 #include "line_rules.h"
 #include "long_lines.h"
@@ -73,42 +74,6 @@ inline void plain_copy(Piece pc, bool brace)
 		put_span(pc.text, std::size_t(pc.raw));
 }
 
-// What the first significant character of a statement line says about
-// it: nothing to do, a digit (a label when in columns 1 to 5), a letter,
-// or a letter that may begin DO, END DO, SUBROUTINE or FUNCTION.
-enum Lead : uint8_t { other, digit, letter, keyword };
-
-constexpr std::array<Lead, 256> make_leads()
-{
-	std::array<Lead, 256> t{};
-	for (int c = '0'; c <= '9'; c++)
-		t[c] = digit;
-	for (int c = 'A'; c <= 'Z'; c++)
-		t[c] = t[c + 32] = letter;
-	for (int c : {'D', 'E', 'S', 'F'})
-		t[c] = t[c + 32] = keyword;
-	return t;
-}
-constexpr std::array<Lead, 256> leads = make_leads();
-
-// Whether the n characters at p, whose first significant position i holds
-// D, E, S or F, may begin DO, END DO, SUBROUTINE or FUNCTION: whether the
-// letter behind is the keyword's second, or a blank (blanks inside a
-// keyword mean nothing), or the line ends there.
-[[gnu::always_inline]] inline bool keyword_start(const char *p, int i, int n)
-{
-	if (i + 1 >= n || is_blank(p[i + 1]))
-		return true;
-	switch (uppercase(p[i])) {
-	case 'D':
-		return same_letter(p[i + 1], 'O');
-	case 'E':
-		return same_letter(p[i + 1], 'N');
-	default: // S, F
-		return same_letter(p[i + 1], 'U');
-	}
-}
-
 // Whether the statement of the piece pc from i holds nothing but a name
 // (letters, digits, "_" and blanks) before its end, a remark or a "!":
 // only such a one may become a keyword or a construct name on the next
@@ -136,21 +101,23 @@ bool name_only(Piece pc, int i)
 // keep its state.
 inline bool may_convert(Piece pc, int i, bool separator, bool continued)
 {
+	constexpr Keywords mine = keywords_of(by_default, unlabelled_too);
 	const char *p = pc.text;
 	if (i >= pc.raw)
 		return false;
-	switch (leads[static_cast<unsigned char>(p[i])]) {
-	case other:
-		return false;
-	case digit:
-		// A label, or a 0 in column 6 that marks an initial line.
+	char c = p[i];
+	if (is_digit(c)) // a label, or a 0 in column 6 that marks an initial line
 		return i <= 4 || (i == 5 && p[5] == '0');
-	case letter:
-		return separator || (continued && name_only(pc, i));
-	case keyword:
-		break;
-	}
-	return separator || keyword_start(p, i, pc.raw) || (continued && name_only(pc, i));
+	if (!is_letter(c))
+		return false;
+	if (separator)
+		return true;
+	// A keyword of the conversion may begin here; blanks inside a keyword
+	// mean nothing, and the line may end behind its first letter.
+	Keywords begun = Keywords(letter_at[0][static_cast<unsigned char>(c)] & mine);
+	if (begun && (i + 1 >= pc.raw || (begun & letter_at[1][static_cast<unsigned char>(p[i + 1])])))
+		return true;
+	return continued && name_only(pc, i);
 }
 
 // What the block scan tells of the line behind the piece pc: whether it

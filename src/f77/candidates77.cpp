@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "keywords.h"
 #include "line_rules.h"
 #include "statements.h"
 
@@ -49,25 +50,22 @@ bool continuation_holds(const Source &src, char a, char b, char c, char d)
 	return true;
 }
 
+// The keywords this mode reads whole when they begin a statement with no
+// label; IF among them only where its line holds what may make it matter.
+constexpr Keywords read_whole = keywords_of(by_f77, unlabelled_too);
+constexpr Keywords guarded = keywords_of(by_f77, is_guarded);
+
 // Whether the name of p[i..k), blanks in it meaning nothing, may begin a
 // keyword that the survey or pass 2 acts on once a continuation line
-// completes it: DO, END DO, EXIT, CYCLE, IF, SUBROUTINE or FUNCTION.
+// completes it.
 bool may_begin_keyword(const char *p, int i, int k)
 {
-	static constexpr const char *words[] = {"DO", "ENDDO", "EX", "CY", "IF", "SU", "FU"};
-	char letters[5];
+	char letters[max_letters];
 	int n = 0;
-	for (int j = i; j < k && n < 5; j++)
+	for (int j = i; j < k && n < max_letters; j++)
 		if (!is_blank(p[j]))
 			letters[n++] = uppercase(p[j]);
-	for (const char *w : words) {
-		int j = 0;
-		while (j < n && w[j] && letters[j] == w[j])
-			j++;
-		if (j == n || !w[j])
-			return true;
-	}
-	return false;
+	return may_begin(letters, n, read_whole);
 }
 
 } // namespace
@@ -109,91 +107,59 @@ bool survey_candidate(const char *p, int raw, const char *end, int i, bool goes_
 		// Else it is a statement of its own, read on below.
 	}
 	// The keywords the rewrite acts on, by their first significant letters
-	// (blanks inside a keyword mean nothing): DO, END DO, EXIT, CYCLE,
-	// SUBROUTINE, FUNCTION, and IF when an X or Y (of EXIT or CYCLE) stands
-	// in the line or the statement goes on.
-	// (Two of them first, and five only for EN, which may begin ENDDO.)
-	char sig[5];
-	int n = 0, at = i;
-	bool cut = false;
-	auto take = [&](int want) {
-		for (; !cut && at < raw && n < want; at++) {
-			if (is_blank(p[at]))
-				continue;
-			// Only letters count; a "!" or "{" ends them.
-			if (!is_letter(p[at]))
-				cut = true;
-			else
-				sig[n++] = uppercase(p[at]);
-		}
-	};
-	take(2);
-	if (n == 2 && sig[0] == 'E' && sig[1] == 'N')
-		take(5);
-	// Whether they begin with word. (A statement that a continuation line
-	// may complete is one of nothing but a name, taken above: here a
-	// character that is no letter ends the letters.)
-	auto starts = [&](const char *word) {
-		for (int k = 0; word[k]; k++)
-			if (k >= n || sig[k] != word[k])
-				return false;
-		return true;
-	};
+	// (blanks inside a keyword mean nothing), and IF when an X or Y (of
+	// EXIT or CYCLE) stands in the line or the statement goes on. Only
+	// letters count; a character that is no letter ends them. (A statement
+	// that a continuation line may complete is one of nothing but a name,
+	// taken above.)
+	char sig[max_letters];
+	int n = 0;
+	for (int at = i; at < raw && n < max_letters; at++) {
+		if (is_blank(p[at]))
+			continue;
+		if (!is_letter(p[at]))
+			break;
+		sig[n++] = uppercase(p[at]);
+	}
 	if (n == 0)
 		return false;
-	switch (sig[0]) {
-	case 'D':
-		return starts("DO");
-	case 'E':
-		return starts("EX") || starts("ENDDO");
-	case 'C':
-		return starts("CY");
-	case 'S':
-		return starts("SU");
-	case 'F':
-		return starts("FU");
-	case 'I': {
-		if (!starts("IF"))
-			return false;
-		// An X or Y; or a condition still open, or closed with nothing
-		// behind it, at the line's end: the statement goes on behind
-		// comment lines. (Counted over the whole line, with no early
-		// exit, so that the loop can run on many characters at once.)
-		int xy = 0, depth = 0;
-		for (int k = i + 1; k < raw; k++) {
-			char c = char(p[k] | 0x20);
-			xy += (c == 'x') | (c == 'y');
-			depth += (p[k] == '(') - (p[k] == ')');
-		}
-		// A statement that goes on holds EXIT or CYCLE only with an X or
-		// Y in one of its lines; a ";" may begin another statement there,
-		// and a "!" comment there moves when the statement is rewritten.
-		if (goes_on)
-			return xy > 0 || p[raw - 1] != '\n' ||
-			       continuation_holds(after_line(p, raw, end), 'x', 'y', ';', '!');
-		int last = raw - 1;
-		while (last > i && is_blank(p[last]))
-			last--;
-		if (xy > 0 || depth > 0 || (depth == 0 && p[last] == ')'))
-			return true;
-		// Or the first letter of EXIT or CYCLE stands behind the condition
-		// and goes on behind comment lines (IF (c) E, then XIT on a
-		// continuation line; EX and CY hold an X or Y).
-		char lc = uppercase(p[last]);
-		if (lc != 'E' && lc != 'C')
-			return false;
-		int k = last - 1;
-		while (k > i && is_blank(p[k]))
-			k--;
-		if (p[k] != ')')
-			return false;
-		if (p[raw - 1] != '\n')
-			return true;
-		return goes_on_behind(p, raw, end);
+	if (!begins_with_keyword(sig, n, guarded))
+		return begins_with_keyword(sig, n, read_whole & ~guarded);
+	// IF: an X or Y; or a condition still open, or closed with nothing
+	// behind it, at the line's end: the statement goes on behind
+	// comment lines. (Counted over the whole line, with no early
+	// exit, so that the loop can run on many characters at once.)
+	int xy = 0, depth = 0;
+	for (int k = i + 1; k < raw; k++) {
+		char c = char(p[k] | 0x20);
+		xy += (c == 'x') | (c == 'y');
+		depth += (p[k] == '(') - (p[k] == ')');
 	}
-	default:
+	// A statement that goes on holds EXIT or CYCLE only with an X or
+	// Y in one of its lines; a ";" may begin another statement there,
+	// and a "!" comment there moves when the statement is rewritten.
+	if (goes_on)
+		return xy > 0 || p[raw - 1] != '\n' ||
+		       continuation_holds(after_line(p, raw, end), 'x', 'y', ';', '!');
+	int last = raw - 1;
+	while (last > i && is_blank(p[last]))
+		last--;
+	if (xy > 0 || depth > 0 || (depth == 0 && p[last] == ')'))
+		return true;
+	// Or the first letter of EXIT or CYCLE stands behind the condition
+	// and goes on behind comment lines (IF (c) E, then XIT on a
+	// continuation line; EX and CY hold an X or Y).
+	char lc = uppercase(p[last]);
+	if (lc != 'E' && lc != 'C')
 		return false;
-	}
+	int before = last - 1;
+	while (before > i && is_blank(p[before]))
+		before--;
+	if (p[before] != ')')
+		return false;
+	if (p[raw - 1] != '\n')
+		return true;
+	return goes_on_behind(p, raw, end);
 }
 
 } // namespace looplab

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "keywords.h"
+
 namespace looplab {
 
 bool Name::operator==(const Name &o) const
@@ -337,19 +339,15 @@ Look77 look77(const Source &src, int from, long label, WholeStatement &w, bool g
 		r.do_label = r.st.do_label;
 	bool maybe = gather_all || r.st.kind == Kind::do_loop || r.st.kind == Kind::end_do;
 	if (!maybe) {
+		// A keyword of this mode that judge does not tell: EXIT, CYCLE,
+		// CONTINUE, or IF with an X or Y (of EXIT or CYCLE).
+		constexpr Keywords unjudged = keywords_of(by_f77, not_judged);
 		int j = from;
 		while (j < src.len && is_blank(src.p[j]))
 			j++;
-		char c = j < src.len ? uppercase(src.p[j]) : 0;
-		char second = j + 1 < src.len ? uppercase(src.p[j + 1]) : ' ';
-		bool blank = is_blank(second);
-		// EXIT, CYCLE, CONTINUE, or IF with an X or Y (of EXIT or CYCLE).
-		if (c == 'E')
-			maybe = blank || second == 'X';
-		else if (c == 'C')
-			maybe = blank || second == 'Y' || second == 'O';
-		else if (c == 'I')
-			maybe = blank || second == 'F';
+		char c = j < src.len ? src.p[j] : 0;
+		char second = j + 1 < src.len ? src.p[j + 1] : ' ';
+		maybe = (keywords_begun(c, second) & unjudged) != 0;
 	}
 	if (r.st.kind == Kind::routine)
 		r.form = Form77::routine;
