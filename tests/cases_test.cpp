@@ -1,79 +1,17 @@
-// Conversion cases run through the built program: input bytes, expected
-// output bytes, expected standard output and exit status, compared byte for
-// byte.
+// Conversion cases of the default mode, in tables (case_table.h): input
+// bytes, expected output bytes, expected standard output and exit status,
+// compared byte for byte.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "in_memory.h"
-#include "run_program.h"
+#include "case_table.h"
 
 using namespace std::string_literals;
 
 namespace {
-
-struct Case {
-	const char *name;
-	std::string in;
-	std::string out;
-	std::string said = "";
-	int status = 0;
-};
-
-// Control characters made visible, so a failure shows every byte.
-std::string visible(const std::string &s)
-{
-	std::string v;
-	for (unsigned char c : s) {
-		if (c == '\n')
-			v += "\\n\n";
-		else if (c == '\t')
-			v += "\\t";
-		else if (c == '\r')
-			v += "\\r";
-		else if (c < 32 || c >= 127) {
-			char hex[8];
-			std::snprintf(hex, sizeof hex, "\\x%02x", c);
-			v += hex;
-		} else
-			v += char(c);
-	}
-	return v;
-}
-
-// Comment lines enough for the block scan to take the lines before them.
-const std::string comment_lines = [] {
-	std::string s;
-	for (int k = 0; k < 8; k++)
-		s += "C " + std::string(60, '-') + "\n";
-	return s;
-}();
-
-void check(const std::vector<Case> &cases)
-{
-	for (const Case &c : cases) {
-		SCOPED_TRACE(c.name);
-		Outcome r = convert(c.in);
-		EXPECT_EQ(r.status, c.status);
-		EXPECT_TRUE(r.output == c.out) << "got:\n"
-		                               << visible(r.output) << "\nwant:\n"
-		                               << visible(c.out);
-		EXPECT_EQ(r.said, c.said);
-		EXPECT_EQ(r.errors, "");
-		// With comment lines behind it, the case is read by the block
-		// scan of every target and piece by piece alike.
-		if (c.status != 0 || c.in.empty() || c.in.back() != '\n')
-			continue;
-		const std::string in = c.in + comment_lines, out = c.out + comment_lines;
-		for (Converted got : {convert_in_memory(in), convert_in_memory_plainly(in),
-		                      convert_in_memory_scalar(in), convert_in_memory_by_pieces(in)}) {
-			EXPECT_TRUE(got.out == out) << "got:\n" << visible(got.out);
-			EXPECT_EQ(got.said, c.said);
-		}
-	}
-}
 
 std::string repeat(char c, std::size_t n) { return std::string(n, c); }
 

@@ -1,86 +1,66 @@
-// The --f77 mode: every loop form to Fortran 77, byte for byte, through
-// the built program and in memory; a second conversion changes nothing.
+// The --f77 mode: every loop form to Fortran 77, in tables of cases by
+// behaviour (case_table.h), byte for byte, through the built program and in
+// memory; a second conversion changes nothing. The tests after the tables
+// build inputs too long to write out, or read in every way one that the
+// tables would read only as it stands.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "in_memory.h"
-#include "run_program.h"
+#include "case_table.h"
 
 namespace {
 
-struct Case {
-	const char *name;
-	std::string in;
-	std::string out;
-	std::string said = "";
-};
+void check77(const std::vector<Case> &cases) { check(Mode::f77, cases); }
 
-Outcome convert77(const std::string &input)
+} // namespace
+
+// A counted loop gets a label of its own; its END DO, labelled or not,
+// becomes a CONTINUE.
+TEST(F77, CountedLoops)
 {
-	std::string dir = scratch_dir();
-	write_file(dir + "/in.f", input);
-	return run_looplab({"--f77", dir + "/in.f", dir + "/out.f"}, dir + "/out.f");
+	check77({
+	    {"tab",
+	     "      DO\tI = 1, 3\n"
+	     "         X = X + I\n"
+	     "      END DO\n",
+	     "      DO 1 \tI = 1, 3\n"
+	     "         X = X + I\n"
+	     "    1 CONTINUE\n"},
+	    {"labelled_end",
+	     "      DO I = 1, N\n"
+	     "         IF (I .EQ. 2) GO TO 50\n"
+	     "   50 END DO\n"
+	     "      DO 60 J = 1, N\n"
+	     "         IF (J .EQ. 2) EXIT\n"
+	     "   60 END DO\n",
+	     "      DO 1 I = 1, N\n"
+	     "         IF (I .EQ. 2) GO TO 50\n"
+	     "   50 CONTINUE\n"
+	     "    1 CONTINUE\n"
+	     "      DO 60 J = 1, N\n"
+	     "         IF (J .EQ. 2) GO TO 2\n"
+	     "   60 CONTINUE\n"
+	     "    2 CONTINUE\n"},
+	    // The last line, with no line end, emptied by the rewrite of a
+	    // labelled END DO: the loop's CONTINUE goes on a line of its own.
+	    {"last_line_emptied",
+	     "      DO I = 1, 5\n"
+	     "   20 END\n"
+	     "     1DO",
+	     "      DO 1 I = 1, 5\n"
+	     "   20 CONTINUE\n"
+	     "C    1DO\n"
+	     "    1 CONTINUE\n"},
+	});
 }
 
-Converted convert77_in_memory(const std::string &input, looplab::Reading how = {})
+// A DO WHILE becomes an IF that leaves the loop, and a GO TO back to it.
+TEST(F77, DoWhile)
 {
-	how.f77 = true;
-	return convert_in_memory(input, how);
-}
-
-// Comment lines enough for the block scan to take the lines before them.
-const std::string comment_lines = [] {
-	std::string s;
-	for (int k = 0; k < 8; k++)
-		s += "C " + std::string(60, '-') + "\n";
-	return s;
-}();
-
-// The block scan of every target and the reading piece by piece turn in
-// into out and say said.
-void expect_every_reading(const std::string &in, const std::string &out, const std::string &said)
-{
-	using looplab::Target;
-	for (looplab::Reading how : {looplab::Reading{looplab::best_target(), true},
-	                             looplab::Reading{Target::scalar, true},
-	                             looplab::Reading{looplab::best_target(), false}}) {
-		Converted got = convert77_in_memory(in, how);
-		EXPECT_EQ(got.out, out);
-		EXPECT_EQ(got.said, said);
-	}
-}
-
-void check(const std::vector<Case> &cases)
-{
-	for (const Case &c : cases) {
-		SCOPED_TRACE(c.name);
-		Outcome r = convert77(c.in);
-		EXPECT_EQ(r.status, 0);
-		EXPECT_EQ(r.output, c.out);
-		EXPECT_EQ(r.said, c.said);
-		Converted m = convert77_in_memory(c.in);
-		EXPECT_EQ(m.out, c.out);
-		EXPECT_EQ(m.said, c.said);
-		// With comment lines behind it, the case is read by the block
-		// scan of every target and piece by piece alike.
-		if (!c.in.empty() && c.in.back() == '\n')
-			expect_every_reading(c.in + comment_lines, c.out + comment_lines, c.said);
-		// The output is Fortran 77 already: converting it again changes
-		// nothing.
-		if (c.said.empty()) {
-			Converted again = convert77_in_memory(c.out);
-			EXPECT_EQ(again.out, c.out);
-			EXPECT_EQ(again.said, "");
-		}
-	}
-}
-
-TEST(F77, EveryLoopForm)
-{
-	check({
+	check77({
 	    {"while1",
 	     "      DO WHILE (I .LT. N)\n"
 	     "         I = I + 1\n"
@@ -119,6 +99,29 @@ TEST(F77, EveryLoopForm)
 	     "   40 CONTINUE\n"
 	     "      GO TO 3\n"
 	     "    4 CONTINUE\n"},
+	    {"continued",
+	     "      DO WHILE (I .LT. N .AND.\n"
+	     "     +          J .LT. M .AND.\n"
+	     "     +          K .LT. L)\n"
+	     "         I = I + 1\n"
+	     "         IF (I .GT. 2 .OR.\n"
+	     "     +       J .GT. 2) EXIT\n"
+	     "      END DO\n",
+	     "    1 IF (.NOT.(I .LT. N .AND.\n"
+	     "     +          J .LT. M .AND.\n"
+	     "     +          K .LT. L)) GO TO 2\n"
+	     "         I = I + 1\n"
+	     "         IF (I .GT. 2 .OR.\n"
+	     "     +       J .GT. 2) GO TO 2\n"
+	     "      GO TO 1\n"
+	     "    2 CONTINUE\n"},
+	});
+}
+
+// A DO with no control becomes a labelled CONTINUE and a GO TO back to it.
+TEST(F77, BareDo)
+{
+	check77({
 	    {"bare",
 	     "      DO\n"
 	     "         I = I + 1\n"
@@ -135,6 +138,13 @@ TEST(F77, EveryLoopForm)
 	     "    3 CONTINUE\n"
 	     "         CALL WORK\n"
 	     "      GO TO 3\n"},
+	});
+}
+
+// EXIT and CYCLE become jumps to a label after the loop and to its end.
+TEST(F77, ExitAndCycle)
+{
+	check77({
 	    {"counted_exit",
 	     "      DO I = 1, N\n"
 	     "         IF (A(I) .LT. 0) CYCLE\n"
@@ -147,6 +157,37 @@ TEST(F77, EveryLoopForm)
 	     "         S = S + A(I)\n"
 	     "    1 CONTINUE\n"
 	     "    2 CONTINUE\n"},
+	    // EXIT and CYCLE behind an IF, completed on a continuation line
+	    // behind a comment line.
+	    {"if_exit_behind_comment_lines",
+	     "      DO I = 1, N\n"
+	     "         IF (I .GT. 3) E\n"
+	     "C        between\n"
+	     "     +   XIT\n"
+	     "         IF (I .EQ. 2) CY\n"
+	     "*        between\n"
+	     "     &   CLE\n"
+	     "         X = X + 1\n"
+	     "      END DO\n",
+	     "      DO 1 I = 1, N\n"
+	     "         IF (I .GT. 3) GO TO 2\n"
+	     "C        between\n"
+	     "C    +   XIT\n"
+	     "         IF (I .EQ. 2) GO TO 1\n"
+	     "C        between\n"
+	     "C    &   CLE\n"
+	     "         X = X + 1\n"
+	     "    1 CONTINUE\n"
+	     "    2 CONTINUE\n",
+	     ""},
+	});
+}
+
+// A construct name is taken off, wherever its letters stand; EXIT and CYCLE
+// that name a loop go to its labels.
+TEST(F77, ConstructNames)
+{
+	check77({
 	    {"named",
 	     "      outer: DO I = 1, N\n"
 	     "        inner: do while (j .lt. m)\n"
@@ -164,322 +205,6 @@ TEST(F77, EveryLoopForm)
 	     "    3   CONTINUE\n"
 	     "    1 CONTINUE\n"
 	     "    4 CONTINUE\n"},
-	    {"labelled_end",
-	     "      DO I = 1, N\n"
-	     "         IF (I .EQ. 2) GO TO 50\n"
-	     "   50 END DO\n"
-	     "      DO 60 J = 1, N\n"
-	     "         IF (J .EQ. 2) EXIT\n"
-	     "   60 END DO\n",
-	     "      DO 1 I = 1, N\n"
-	     "         IF (I .EQ. 2) GO TO 50\n"
-	     "   50 CONTINUE\n"
-	     "    1 CONTINUE\n"
-	     "      DO 60 J = 1, N\n"
-	     "         IF (J .EQ. 2) GO TO 2\n"
-	     "   60 CONTINUE\n"
-	     "    2 CONTINUE\n"},
-	    {"tab",
-	     "      DO\tI = 1, 3\n"
-	     "         X = X + I\n"
-	     "      END DO\n",
-	     "      DO 1 \tI = 1, 3\n"
-	     "         X = X + I\n"
-	     "    1 CONTINUE\n"},
-	    {"bang",
-	     "! a comment in column 1\n"
-	     "      ! an indented comment\n"
-	     "      X = 1 ! set x\n"
-	     "      S = 'a ! b' ! not the first\n"
-	     "      DO I = 1, N ! each i\n"
-	     "         X = X + 1\n"
-	     "      END DO ! done\n",
-	     "C a comment in column 1\n"
-	     "C     ! an indented comment\n"
-	     "C           ! set x\n"
-	     "      X = 1\n"
-	     "C                 ! not the first\n"
-	     "      S = 'a ! b'\n"
-	     "C                 ! each i\n"
-	     "      DO 1 I = 1, N\n"
-	     "         X = X + 1\n"
-	     "C            ! done\n"
-	     "    1 CONTINUE\n"},
-	    {"continued",
-	     "      DO WHILE (I .LT. N .AND.\n"
-	     "     +          J .LT. M .AND.\n"
-	     "     +          K .LT. L)\n"
-	     "         I = I + 1\n"
-	     "         IF (I .GT. 2 .OR.\n"
-	     "     +       J .GT. 2) EXIT\n"
-	     "      END DO\n",
-	     "    1 IF (.NOT.(I .LT. N .AND.\n"
-	     "     +          J .LT. M .AND.\n"
-	     "     +          K .LT. L)) GO TO 2\n"
-	     "         I = I + 1\n"
-	     "         IF (I .GT. 2 .OR.\n"
-	     "     +       J .GT. 2) GO TO 2\n"
-	     "      GO TO 1\n"
-	     "    2 CONTINUE\n"},
-	    {"classic",
-	     "      DO 10 I = 1, 4\n"
-	     "         IF (I .EQ. 2) CYCLE\n"
-	     "         N = N + 1\n"
-	     "   10 N = N * 2\n"
-	     "      DO 20 I = 1, 3\n"
-	     "      DO 20 J = 1, 3\n"
-	     "         IF (J .EQ. 2) EXIT\n"
-	     "   20 CONTINUE\n"
-	     "      DO 30 I = 1, 3\n"
-	     "         IF (I .EQ. 2) CYCLE\n"
-	     "         IF (I .EQ. 3) EXIT\n"
-	     "   30 CONTINUE\n",
-	     "      DO 1 I = 1, 4\n"
-	     "         IF (I .EQ. 2) GO TO 1\n"
-	     "         N = N + 1\n"
-	     "   10 N = N * 2\n"
-	     "    1 CONTINUE\n"
-	     "      DO 2 I = 1, 3\n"
-	     "      DO 3 J = 1, 3\n"
-	     "         IF (J .EQ. 2) GO TO 4\n"
-	     "   20 CONTINUE\n"
-	     "    3 CONTINUE\n"
-	     "    4 CONTINUE\n"
-	     "    2 CONTINUE\n"
-	     "      DO 30 I = 1, 3\n"
-	     "         IF (I .EQ. 2) GO TO 30\n"
-	     "         IF (I .EQ. 3) GO TO 5\n"
-	     "   30 CONTINUE\n"
-	     "    5 CONTINUE\n"},
-	    // EXIT and CYCLE aimed at a loop inside a labelled one leave its
-	    // terminal as it is; aimed at the labelled one, they do not.
-	    {"classic_among_blocks",
-	     "      DO K = 1, 2\n"
-	     "      DO 10 I = 1, 4\n"
-	     "         DO J = 1, 3\n"
-	     "            IF (J .EQ. 2) CYCLE\n"
-	     "            IF (J .EQ. 3) EXIT\n"
-	     "         END DO\n"
-	     "   10 N = N + I\n"
-	     "      DO 20 I = 1, 4\n"
-	     "         DO J = 1, 3\n"
-	     "            IF (J .EQ. 2) EXIT\n"
-	     "         END DO\n"
-	     "         IF (I .EQ. 3) CYCLE\n"
-	     "   20 N = N * 2\n"
-	     "      END DO\n",
-	     "      DO 1 K = 1, 2\n"
-	     "      DO 10 I = 1, 4\n"
-	     "         DO 2 J = 1, 3\n"
-	     "            IF (J .EQ. 2) GO TO 2\n"
-	     "            IF (J .EQ. 3) GO TO 3\n"
-	     "    2    CONTINUE\n"
-	     "    3    CONTINUE\n"
-	     "   10 N = N + I\n"
-	     "      DO 4 I = 1, 4\n"
-	     "         DO 5 J = 1, 3\n"
-	     "            IF (J .EQ. 2) GO TO 6\n"
-	     "    5    CONTINUE\n"
-	     "    6    CONTINUE\n"
-	     "         IF (I .EQ. 3) GO TO 4\n"
-	     "   20 N = N * 2\n"
-	     "    4 CONTINUE\n"
-	     "    1 CONTINUE\n"},
-	    // A DO WHILE or DO with no control that a jump from outside enters
-	    // stays as it stands; jumps inside a body, or to the label of a
-	    // DO WHILE itself, and labels of another routine do not count.
-	    {"jump_into_body",
-	     "      SUBROUTINE A(X)\n"
-	     "      GO TO 20\n"
-	     "      DO WHILE (X .GT. 0)\n"
-	     "         X = X - 1\n"
-	     "   20    X = X - 2\n"
-	     "      END DO\n"
-	     "      DO\n"
-	     "         X = X + 1\n"
-	     "   30    IF (X .GT. 9) EXIT\n"
-	     "      END DO\n"
-	     "      IF (X) 30, 40, 40\n"
-	     "   40 DO WHILE (X .GT. 100)\n"
-	     "   50    X = X - 1\n"
-	     "         IF (X .GT. 200) GO TO 50\n"
-	     "      END DO\n"
-	     "      GO TO 40\n"
-	     "      END\n"
-	     "      SUBROUTINE B(X)\n"
-	     "      GO TO 10\n"
-	     "      DO WHILE (X .GT. 0)\n"
-	     "   20    X = X - 1\n"
-	     "      END DO\n"
-	     "   10 CONTINUE\n"
-	     "      END\n",
-	     "      SUBROUTINE A(X)\n"
-	     "      GO TO 20\n"
-	     "      DO WHILE (X .GT. 0)\n"
-	     "         X = X - 1\n"
-	     "   20    X = X - 2\n"
-	     "      END DO\n"
-	     "      DO\n"
-	     "         X = X + 1\n"
-	     "   30    IF (X .GT. 9) EXIT\n"
-	     "      END DO\n"
-	     "      IF (X) 30, 40, 40\n"
-	     "   40 IF (.NOT.(X .GT. 100)) GO TO 1\n"
-	     "   50    X = X - 1\n"
-	     "         IF (X .GT. 200) GO TO 50\n"
-	     "      GO TO 40\n"
-	     "    1 CONTINUE\n"
-	     "      GO TO 40\n"
-	     "      END\n"
-	     "      SUBROUTINE B(X)\n"
-	     "      GO TO 10\n"
-	     "    1 IF (.NOT.(X .GT. 0)) GO TO 2\n"
-	     "   20    X = X - 1\n"
-	     "      GO TO 1\n"
-	     "    2 CONTINUE\n"
-	     "   10 CONTINUE\n"
-	     "      END\n",
-	     "Cannot restructure loop at line 3\n"
-	     "Cannot restructure loop at line 7\n"
-	     "Cannot restructure EXIT at line 9\n"},
-	    // Each branch of a preprocessor group takes the label numbers from
-	    // where the #if stood, so that the ends behind the #endif fit the
-	    // loops of whichever branch is compiled; but not those given in a
-	    // branch to a loop open at the #if (the bare DO's exit label).
-	    {"preprocessor_branches",
-	     "#if 0\n"
-	     "      DO I = 1, N\n"
-	     "      DO J = 1, N\n"
-	     "#else\n"
-	     "      DO K = 1, N\n"
-	     "      DO L = 1, N\n"
-	     "#endif\n"
-	     "         X = X + 1\n"
-	     "      END DO\n"
-	     "      END DO\n"
-	     "      DO\n"
-	     "#ifdef A\n"
-	     "         IF (X .GT. 5) EXIT\n"
-	     "         DO I = 1, 2\n"
-	     "            X = X - 1\n"
-	     "         END DO\n"
-	     "#else\n"
-	     "         DO I = 1, 3\n"
-	     "            X = X - 1\n"
-	     "         END DO\n"
-	     "#endif\n"
-	     "         X = X - 1\n"
-	     "      END DO\n",
-	     "#if 0\n"
-	     "      DO 1 I = 1, N\n"
-	     "      DO 2 J = 1, N\n"
-	     "#else\n"
-	     "      DO 1 K = 1, N\n"
-	     "      DO 2 L = 1, N\n"
-	     "#endif\n"
-	     "         X = X + 1\n"
-	     "    2 CONTINUE\n"
-	     "    1 CONTINUE\n"
-	     "    3 CONTINUE\n"
-	     "#ifdef A\n"
-	     "         IF (X .GT. 5) GO TO 4\n"
-	     "         DO 5 I = 1, 2\n"
-	     "            X = X - 1\n"
-	     "    5    CONTINUE\n"
-	     "#else\n"
-	     "         DO 6 I = 1, 3\n"
-	     "            X = X - 1\n"
-	     "    6    CONTINUE\n"
-	     "#endif\n"
-	     "         X = X - 1\n"
-	     "      GO TO 3\n"
-	     "    4 CONTINUE\n",
-	     ""},
-	    // The first pass, too, starts each branch from the loops open at
-	    // the #if: the CYCLE behind the #endif is aimed at the labelled
-	    // loop, whose terminal it must not run.
-	    {"preprocessor_cycle",
-	     "      DO 10 I = 1, N\n"
-	     "#ifdef A\n"
-	     "      DO J = 1, 2\n"
-	     "#else\n"
-	     "      DO J = 1, 3\n"
-	     "#endif\n"
-	     "         IF (J .EQ. 2) EXIT\n"
-	     "      END DO\n"
-	     "         IF (I .EQ. 2) CYCLE\n"
-	     "   10 X = X + 1\n"
-	     "      END\n",
-	     "      DO 1 I = 1, N\n"
-	     "#ifdef A\n"
-	     "      DO 2 J = 1, 2\n"
-	     "#else\n"
-	     "      DO 2 J = 1, 3\n"
-	     "#endif\n"
-	     "         IF (J .EQ. 2) GO TO 3\n"
-	     "    2 CONTINUE\n"
-	     "    3 CONTINUE\n"
-	     "         IF (I .EQ. 2) GO TO 1\n"
-	     "   10 X = X + 1\n"
-	     "    1 CONTINUE\n"
-	     "      END\n",
-	     ""},
-	    // A counted loop that a jump from outside enters is written as
-	    // ever, the EXIT in it rewritten too, but said: the jump into a
-	    // loop's body from outside it, or from the body of the loop around.
-	    {"jump_into_counted",
-	     "      SUBROUTINE A(X, N)\n"
-	     "      IF (X .GT. 0) GO TO 20\n"
-	     "      DO I = 1, N\n"
-	     "         DO J = 1, N\n"
-	     "            IF (J .EQ. 2) GO TO 10\n"
-	     "            IF (J .EQ. 3) EXIT\n"
-	     "   10       X = X + 1\n"
-	     "         END DO\n"
-	     "         IF (X .GT. 5) GO TO 30\n"
-	     "   20    X = X - 1\n"
-	     "      END DO\n"
-	     "      DO K = 1, N\n"
-	     "         DO L = 1, N\n"
-	     "   30       X = X + 2\n"
-	     "         END DO\n"
-	     "      END DO\n"
-	     "      DO M = 1, N\n"
-	     "   40    X = X * 2\n"
-	     "      END DO\n"
-	     "      END\n"
-	     "      SUBROUTINE B(X)\n"
-	     "      GO TO 40\n"
-	     "   40 CONTINUE\n"
-	     "      END\n",
-	     "      SUBROUTINE A(X, N)\n"
-	     "      IF (X .GT. 0) GO TO 20\n"
-	     "      DO 1 I = 1, N\n"
-	     "         DO 2 J = 1, N\n"
-	     "            IF (J .EQ. 2) GO TO 10\n"
-	     "            IF (J .EQ. 3) GO TO 3\n"
-	     "   10       X = X + 1\n"
-	     "    2    CONTINUE\n"
-	     "    3    CONTINUE\n"
-	     "         IF (X .GT. 5) GO TO 30\n"
-	     "   20    X = X - 1\n"
-	     "    1 CONTINUE\n"
-	     "      DO 4 K = 1, N\n"
-	     "         DO 5 L = 1, N\n"
-	     "   30       X = X + 2\n"
-	     "    5    CONTINUE\n"
-	     "    4 CONTINUE\n"
-	     "      DO 6 M = 1, N\n"
-	     "   40    X = X * 2\n"
-	     "    6 CONTINUE\n"
-	     "      END\n"
-	     "      SUBROUTINE B(X)\n"
-	     "      GO TO 40\n"
-	     "   40 CONTINUE\n"
-	     "      END\n",
-	     "Cannot restructure loop at line 3\n"
-	     "Cannot restructure loop at line 12\n"
-	     "Cannot restructure loop at line 13\n"},
 	    // A construct name completed on a continuation line behind comment
 	    // lines is seen; an initial line left blank by taking it off
 	    // becomes a comment line, the continuation line the initial one.
@@ -591,6 +316,199 @@ TEST(F77, EveryLoopForm)
 	     "    1 CONTINUE\n"
 	     "      END\n",
 	     ""},
+	});
+}
+
+// Loops that end on a labelled statement of their own, some sharing it:
+// EXIT and CYCLE in them, and in block loops among them.
+TEST(F77, LabelledLoops)
+{
+	check77({
+	    {"classic",
+	     "      DO 10 I = 1, 4\n"
+	     "         IF (I .EQ. 2) CYCLE\n"
+	     "         N = N + 1\n"
+	     "   10 N = N * 2\n"
+	     "      DO 20 I = 1, 3\n"
+	     "      DO 20 J = 1, 3\n"
+	     "         IF (J .EQ. 2) EXIT\n"
+	     "   20 CONTINUE\n"
+	     "      DO 30 I = 1, 3\n"
+	     "         IF (I .EQ. 2) CYCLE\n"
+	     "         IF (I .EQ. 3) EXIT\n"
+	     "   30 CONTINUE\n",
+	     "      DO 1 I = 1, 4\n"
+	     "         IF (I .EQ. 2) GO TO 1\n"
+	     "         N = N + 1\n"
+	     "   10 N = N * 2\n"
+	     "    1 CONTINUE\n"
+	     "      DO 2 I = 1, 3\n"
+	     "      DO 3 J = 1, 3\n"
+	     "         IF (J .EQ. 2) GO TO 4\n"
+	     "   20 CONTINUE\n"
+	     "    3 CONTINUE\n"
+	     "    4 CONTINUE\n"
+	     "    2 CONTINUE\n"
+	     "      DO 30 I = 1, 3\n"
+	     "         IF (I .EQ. 2) GO TO 30\n"
+	     "         IF (I .EQ. 3) GO TO 5\n"
+	     "   30 CONTINUE\n"
+	     "    5 CONTINUE\n"},
+	    // EXIT and CYCLE aimed at a loop inside a labelled one leave its
+	    // terminal as it is; aimed at the labelled one, they do not.
+	    {"classic_among_blocks",
+	     "      DO K = 1, 2\n"
+	     "      DO 10 I = 1, 4\n"
+	     "         DO J = 1, 3\n"
+	     "            IF (J .EQ. 2) CYCLE\n"
+	     "            IF (J .EQ. 3) EXIT\n"
+	     "         END DO\n"
+	     "   10 N = N + I\n"
+	     "      DO 20 I = 1, 4\n"
+	     "         DO J = 1, 3\n"
+	     "            IF (J .EQ. 2) EXIT\n"
+	     "         END DO\n"
+	     "         IF (I .EQ. 3) CYCLE\n"
+	     "   20 N = N * 2\n"
+	     "      END DO\n",
+	     "      DO 1 K = 1, 2\n"
+	     "      DO 10 I = 1, 4\n"
+	     "         DO 2 J = 1, 3\n"
+	     "            IF (J .EQ. 2) GO TO 2\n"
+	     "            IF (J .EQ. 3) GO TO 3\n"
+	     "    2    CONTINUE\n"
+	     "    3    CONTINUE\n"
+	     "   10 N = N + I\n"
+	     "      DO 4 I = 1, 4\n"
+	     "         DO 5 J = 1, 3\n"
+	     "            IF (J .EQ. 2) GO TO 6\n"
+	     "    5    CONTINUE\n"
+	     "    6    CONTINUE\n"
+	     "         IF (I .EQ. 3) GO TO 4\n"
+	     "   20 N = N * 2\n"
+	     "    4 CONTINUE\n"
+	     "    1 CONTINUE\n"},
+	});
+}
+
+// A jump into a loop's body from outside: a DO WHILE or a bare DO stays as
+// it stands, a counted loop is converted; either is said.
+TEST(F77, JumpsIntoBodies)
+{
+	check77({
+	    // A DO WHILE or DO with no control that a jump from outside enters
+	    // stays as it stands; jumps inside a body, or to the label of a
+	    // DO WHILE itself, and labels of another routine do not count.
+	    {"jump_into_body",
+	     "      SUBROUTINE A(X)\n"
+	     "      GO TO 20\n"
+	     "      DO WHILE (X .GT. 0)\n"
+	     "         X = X - 1\n"
+	     "   20    X = X - 2\n"
+	     "      END DO\n"
+	     "      DO\n"
+	     "         X = X + 1\n"
+	     "   30    IF (X .GT. 9) EXIT\n"
+	     "      END DO\n"
+	     "      IF (X) 30, 40, 40\n"
+	     "   40 DO WHILE (X .GT. 100)\n"
+	     "   50    X = X - 1\n"
+	     "         IF (X .GT. 200) GO TO 50\n"
+	     "      END DO\n"
+	     "      GO TO 40\n"
+	     "      END\n"
+	     "      SUBROUTINE B(X)\n"
+	     "      GO TO 10\n"
+	     "      DO WHILE (X .GT. 0)\n"
+	     "   20    X = X - 1\n"
+	     "      END DO\n"
+	     "   10 CONTINUE\n"
+	     "      END\n",
+	     "      SUBROUTINE A(X)\n"
+	     "      GO TO 20\n"
+	     "      DO WHILE (X .GT. 0)\n"
+	     "         X = X - 1\n"
+	     "   20    X = X - 2\n"
+	     "      END DO\n"
+	     "      DO\n"
+	     "         X = X + 1\n"
+	     "   30    IF (X .GT. 9) EXIT\n"
+	     "      END DO\n"
+	     "      IF (X) 30, 40, 40\n"
+	     "   40 IF (.NOT.(X .GT. 100)) GO TO 1\n"
+	     "   50    X = X - 1\n"
+	     "         IF (X .GT. 200) GO TO 50\n"
+	     "      GO TO 40\n"
+	     "    1 CONTINUE\n"
+	     "      GO TO 40\n"
+	     "      END\n"
+	     "      SUBROUTINE B(X)\n"
+	     "      GO TO 10\n"
+	     "    1 IF (.NOT.(X .GT. 0)) GO TO 2\n"
+	     "   20    X = X - 1\n"
+	     "      GO TO 1\n"
+	     "    2 CONTINUE\n"
+	     "   10 CONTINUE\n"
+	     "      END\n",
+	     "Cannot restructure loop at line 3\n"
+	     "Cannot restructure loop at line 7\n"
+	     "Cannot restructure EXIT at line 9\n"},
+	    // A counted loop that a jump from outside enters is written as
+	    // ever, the EXIT in it rewritten too, but said: the jump into a
+	    // loop's body from outside it, or from the body of the loop around.
+	    {"jump_into_counted",
+	     "      SUBROUTINE A(X, N)\n"
+	     "      IF (X .GT. 0) GO TO 20\n"
+	     "      DO I = 1, N\n"
+	     "         DO J = 1, N\n"
+	     "            IF (J .EQ. 2) GO TO 10\n"
+	     "            IF (J .EQ. 3) EXIT\n"
+	     "   10       X = X + 1\n"
+	     "         END DO\n"
+	     "         IF (X .GT. 5) GO TO 30\n"
+	     "   20    X = X - 1\n"
+	     "      END DO\n"
+	     "      DO K = 1, N\n"
+	     "         DO L = 1, N\n"
+	     "   30       X = X + 2\n"
+	     "         END DO\n"
+	     "      END DO\n"
+	     "      DO M = 1, N\n"
+	     "   40    X = X * 2\n"
+	     "      END DO\n"
+	     "      END\n"
+	     "      SUBROUTINE B(X)\n"
+	     "      GO TO 40\n"
+	     "   40 CONTINUE\n"
+	     "      END\n",
+	     "      SUBROUTINE A(X, N)\n"
+	     "      IF (X .GT. 0) GO TO 20\n"
+	     "      DO 1 I = 1, N\n"
+	     "         DO 2 J = 1, N\n"
+	     "            IF (J .EQ. 2) GO TO 10\n"
+	     "            IF (J .EQ. 3) GO TO 3\n"
+	     "   10       X = X + 1\n"
+	     "    2    CONTINUE\n"
+	     "    3    CONTINUE\n"
+	     "         IF (X .GT. 5) GO TO 30\n"
+	     "   20    X = X - 1\n"
+	     "    1 CONTINUE\n"
+	     "      DO 4 K = 1, N\n"
+	     "         DO 5 L = 1, N\n"
+	     "   30       X = X + 2\n"
+	     "    5    CONTINUE\n"
+	     "    4 CONTINUE\n"
+	     "      DO 6 M = 1, N\n"
+	     "   40    X = X * 2\n"
+	     "    6 CONTINUE\n"
+	     "      END\n"
+	     "      SUBROUTINE B(X)\n"
+	     "      GO TO 40\n"
+	     "   40 CONTINUE\n"
+	     "      END\n",
+	     "Cannot restructure loop at line 3\n"
+	     "Cannot restructure loop at line 12\n"
+	     "Cannot restructure loop at line 13\n"},
 	    // A jump names a label of its own unit, whose END blank lines may
 	    // follow, and of its own preprocessor branch where the label
 	    // stands in another one too: none of these loops is entered.
@@ -655,39 +573,13 @@ TEST(F77, EveryLoopForm)
 	     "#endif\n"
 	     "      END\n",
 	     ""},
-	    // EXIT and CYCLE behind an IF, completed on a continuation line
-	    // behind a comment line.
-	    {"if_exit_behind_comment_lines",
-	     "      DO I = 1, N\n"
-	     "         IF (I .GT. 3) E\n"
-	     "C        between\n"
-	     "     +   XIT\n"
-	     "         IF (I .EQ. 2) CY\n"
-	     "*        between\n"
-	     "     &   CLE\n"
-	     "         X = X + 1\n"
-	     "      END DO\n",
-	     "      DO 1 I = 1, N\n"
-	     "         IF (I .GT. 3) GO TO 2\n"
-	     "C        between\n"
-	     "C    +   XIT\n"
-	     "         IF (I .EQ. 2) GO TO 1\n"
-	     "C        between\n"
-	     "C    &   CLE\n"
-	     "         X = X + 1\n"
-	     "    1 CONTINUE\n"
-	     "    2 CONTINUE\n",
-	     ""},
-	    // A DO whose control closes a parenthesis before it opens one is
-	    // left to the whole reading by every quick look (it is no loop).
-	    {"do_closing_before_opening",
-	     "      DO J = 2) (A(K,J), J = 1, N)\n"
-	     "         L = L + 1\n"
-	     "      END DO\n",
-	     "      DO J = 2) (A(K,J), J = 1, N)\n"
-	     "         L = L + 1\n"
-	     "      CONTINUE\n",
-	     "Unmatched END DO at line 3\n"},
+	});
+}
+
+// A jump is read whole, over its continuation lines, and only where it is one.
+TEST(F77, JumpsReadWhole)
+{
+	check77({
 	    // A jump whose labels stand on continuation lines is read over all
 	    // of them, comment lines among them too.
 	    {"jump_continued",
@@ -749,6 +641,158 @@ TEST(F77, EveryLoopForm)
 	     "      GO TO 1\n"
 	     "    2 CONTINUE\n"
 	     "      I, 2) GO TO 30\n"},
+	});
+}
+
+// Loops opened and closed in the branches of a preprocessor group.
+TEST(F77, PreprocessorBranches)
+{
+	check77({
+	    // Each branch of a preprocessor group takes the label numbers from
+	    // where the #if stood, so that the ends behind the #endif fit the
+	    // loops of whichever branch is compiled; but not those given in a
+	    // branch to a loop open at the #if (the bare DO's exit label).
+	    {"preprocessor_branches",
+	     "#if 0\n"
+	     "      DO I = 1, N\n"
+	     "      DO J = 1, N\n"
+	     "#else\n"
+	     "      DO K = 1, N\n"
+	     "      DO L = 1, N\n"
+	     "#endif\n"
+	     "         X = X + 1\n"
+	     "      END DO\n"
+	     "      END DO\n"
+	     "      DO\n"
+	     "#ifdef A\n"
+	     "         IF (X .GT. 5) EXIT\n"
+	     "         DO I = 1, 2\n"
+	     "            X = X - 1\n"
+	     "         END DO\n"
+	     "#else\n"
+	     "         DO I = 1, 3\n"
+	     "            X = X - 1\n"
+	     "         END DO\n"
+	     "#endif\n"
+	     "         X = X - 1\n"
+	     "      END DO\n",
+	     "#if 0\n"
+	     "      DO 1 I = 1, N\n"
+	     "      DO 2 J = 1, N\n"
+	     "#else\n"
+	     "      DO 1 K = 1, N\n"
+	     "      DO 2 L = 1, N\n"
+	     "#endif\n"
+	     "         X = X + 1\n"
+	     "    2 CONTINUE\n"
+	     "    1 CONTINUE\n"
+	     "    3 CONTINUE\n"
+	     "#ifdef A\n"
+	     "         IF (X .GT. 5) GO TO 4\n"
+	     "         DO 5 I = 1, 2\n"
+	     "            X = X - 1\n"
+	     "    5    CONTINUE\n"
+	     "#else\n"
+	     "         DO 6 I = 1, 3\n"
+	     "            X = X - 1\n"
+	     "    6    CONTINUE\n"
+	     "#endif\n"
+	     "         X = X - 1\n"
+	     "      GO TO 3\n"
+	     "    4 CONTINUE\n",
+	     ""},
+	    // The first pass, too, starts each branch from the loops open at
+	    // the #if: the CYCLE behind the #endif is aimed at the labelled
+	    // loop, whose terminal it must not run.
+	    {"preprocessor_cycle",
+	     "      DO 10 I = 1, N\n"
+	     "#ifdef A\n"
+	     "      DO J = 1, 2\n"
+	     "#else\n"
+	     "      DO J = 1, 3\n"
+	     "#endif\n"
+	     "         IF (J .EQ. 2) EXIT\n"
+	     "      END DO\n"
+	     "         IF (I .EQ. 2) CYCLE\n"
+	     "   10 X = X + 1\n"
+	     "      END\n",
+	     "      DO 1 I = 1, N\n"
+	     "#ifdef A\n"
+	     "      DO 2 J = 1, 2\n"
+	     "#else\n"
+	     "      DO 2 J = 1, 3\n"
+	     "#endif\n"
+	     "         IF (J .EQ. 2) GO TO 3\n"
+	     "    2 CONTINUE\n"
+	     "    3 CONTINUE\n"
+	     "         IF (I .EQ. 2) GO TO 1\n"
+	     "   10 X = X + 1\n"
+	     "    1 CONTINUE\n"
+	     "      END\n",
+	     ""},
+	    {"pp",
+	     "#ifdef A\n"
+	     "      DO 10 I = 1, N\n"
+	     "#else\n"
+	     "      DO 10 I = 1, M\n"
+	     "#endif\n"
+	     "         IF (I .EQ. 3) EXIT\n"
+	     "   10 X = X + 1\n",
+	     "#ifdef A\n"
+	     "      DO 10 I = 1, N\n"
+	     "#else\n"
+	     "      DO 10 I = 1, M\n"
+	     "#endif\n"
+	     "         IF (I .EQ. 3) EXIT\n"
+	     "   10 X = X + 1\n",
+	     "Cannot restructure EXIT at line 6\n"},
+	});
+}
+
+// A "!" comment becomes a comment line; one behind a statement goes on a
+// line of its own before it.
+TEST(F77, CommentsAndBangs)
+{
+	check77({
+	    {"bang",
+	     "! a comment in column 1\n"
+	     "      ! an indented comment\n"
+	     "      X = 1 ! set x\n"
+	     "      S = 'a ! b' ! not the first\n"
+	     "      DO I = 1, N ! each i\n"
+	     "         X = X + 1\n"
+	     "      END DO ! done\n",
+	     "C a comment in column 1\n"
+	     "C     ! an indented comment\n"
+	     "C           ! set x\n"
+	     "      X = 1\n"
+	     "C                 ! not the first\n"
+	     "      S = 'a ! b'\n"
+	     "C                 ! each i\n"
+	     "      DO 1 I = 1, N\n"
+	     "         X = X + 1\n"
+	     "C            ! done\n"
+	     "    1 CONTINUE\n"},
+	    {"omp",
+	     "!$OMP PARALLEL DO\n"
+	     "      DO I = 1, N\n"
+	     "         A(I) = 0 ! clear\n"
+	     "      END DO\n"
+	     "!$OMP END PARALLEL DO\n",
+	     "C$OMP PARALLEL DO\n"
+	     "      DO 1 I = 1, N\n"
+	     "C                 ! clear\n"
+	     "         A(I) = 0\n"
+	     "    1 CONTINUE\n"
+	     "C$OMP END PARALLEL DO\n"},
+	});
+}
+
+// What the rewrite pushes past column 72 goes on a continuation line; a
+// sequence field stays where it stands.
+TEST(F77, Column72)
+{
+	check77({
 	    {"col72",
 	     "                  DO WHILE (ALPHA .LT. BETA .AND. GAMMA .LT. DELTAX)\n"
 	     "                     ALPHA = ALPHA + 1\n"
@@ -779,32 +823,6 @@ TEST(F77, EveryLoopForm)
 	     "C    1ND DO\n"
 	     "                                                                 GO TO 3\n"
 	     "    4                                                           CONTINUE\n"},
-	    // The last line, with no line end, emptied by the rewrite of a
-	    // labelled END DO: the loop's CONTINUE goes on a line of its own.
-	    {"last_line_emptied",
-	     "      DO I = 1, 5\n"
-	     "   20 END\n"
-	     "     1DO",
-	     "      DO 1 I = 1, 5\n"
-	     "   20 CONTINUE\n"
-	     "C    1DO\n"
-	     "    1 CONTINUE\n"},
-	    // DO 0 names no statement: a label put in before the 0 would make
-	    // a label of it.
-	    {"zero_label",
-	     "      DO 0 I = 1, N\n"
-	     "      END DO\n",
-	     "      DO 0 I = 1, N\n"
-	     "      END DO\n",
-	     "Cannot restructure loop at line 1\n"},
-	    // A label of more digits than any number holds: read without
-	    // overflow, and no label at all.
-	    {"long_do_label",
-	     "      DO 1066666666666666666666 J = 1, N\n"
-	     "      END DO\n",
-	     "      DO 1066666666666666666666 J = 1, N\n"
-	     "      END DO\n",
-	     "Cannot restructure loop at line 2\n"},
 	    {"str72",
 	     "      DO I = 1, INDEX(S,'A LONG CHARACTER CONSTANT THAT ENDS AT COL 72')\n"
 	     "         X = 1\n"
@@ -821,6 +839,37 @@ TEST(F77, EveryLoopForm)
 	     "         I = I + 1                                                      SEQ00020\n"
 	     "      GO TO 1                                                           SEQ00030\n"
 	     "    2 CONTINUE\n"},
+	});
+}
+
+// A DO label that names no statement: the loop stays as it stands, and
+// that is said.
+TEST(F77, LabelsThatNameNothing)
+{
+	check77({
+	    // DO 0 names no statement: a label put in before the 0 would make
+	    // a label of it.
+	    {"zero_label",
+	     "      DO 0 I = 1, N\n"
+	     "      END DO\n",
+	     "      DO 0 I = 1, N\n"
+	     "      END DO\n",
+	     "Cannot restructure loop at line 1\n"},
+	    // A label of more digits than any number holds: read without
+	    // overflow, and no label at all.
+	    {"long_do_label",
+	     "      DO 1066666666666666666666 J = 1, N\n"
+	     "      END DO\n",
+	     "      DO 1066666666666666666666 J = 1, N\n"
+	     "      END DO\n",
+	     "Cannot restructure loop at line 2\n"},
+	});
+}
+
+// What cannot be converted, or stands where nothing fits it, is said.
+TEST(F77, Messages)
+{
+	check77({
 	    {"messages",
 	     "      EXIT\n"
 	     "      DO CONCURRENT (I = 1:N)\n"
@@ -839,34 +888,16 @@ TEST(F77, EveryLoopForm)
 	     "No loop for EXIT at line 1\n"
 	     "Cannot restructure loop at line 2\n"
 	     "No loop for CYCLE at line 6\n"},
-	    {"omp",
-	     "!$OMP PARALLEL DO\n"
-	     "      DO I = 1, N\n"
-	     "         A(I) = 0 ! clear\n"
-	     "      END DO\n"
-	     "!$OMP END PARALLEL DO\n",
-	     "C$OMP PARALLEL DO\n"
-	     "      DO 1 I = 1, N\n"
-	     "C                 ! clear\n"
-	     "         A(I) = 0\n"
-	     "    1 CONTINUE\n"
-	     "C$OMP END PARALLEL DO\n"},
-	    {"pp",
-	     "#ifdef A\n"
-	     "      DO 10 I = 1, N\n"
-	     "#else\n"
-	     "      DO 10 I = 1, M\n"
-	     "#endif\n"
-	     "         IF (I .EQ. 3) EXIT\n"
-	     "   10 X = X + 1\n",
-	     "#ifdef A\n"
-	     "      DO 10 I = 1, N\n"
-	     "#else\n"
-	     "      DO 10 I = 1, M\n"
-	     "#endif\n"
-	     "         IF (I .EQ. 3) EXIT\n"
-	     "   10 X = X + 1\n",
-	     "Cannot restructure EXIT at line 6\n"},
+	    // A DO whose control closes a parenthesis before it opens one is
+	    // left to the whole reading by every quick look (it is no loop).
+	    {"do_closing_before_opening",
+	     "      DO J = 2) (A(K,J), J = 1, N)\n"
+	     "         L = L + 1\n"
+	     "      END DO\n",
+	     "      DO J = 2) (A(K,J), J = 1, N)\n"
+	     "         L = L + 1\n"
+	     "      CONTINUE\n",
+	     "Unmatched END DO at line 3\n"},
 	    {"long",
 	     "      DO WHILE (A00 .GT. 0 .AND.\n"
 	     "     +   A01 .GT. 0 .AND. A02 .GT. 0 .AND. A03 .GT. 0 .AND.\n"
@@ -909,7 +940,7 @@ TEST(F77, LabelsAbove9999)
 	in += "      DO WHILE (X)\n      END DO\n      DO I = 1, N\n      END DO\n" + comment_lines;
 	out += "10000 IF (.NOT.(X)) GO TO 10001\n      GO TO 10000\n10001 CONTINUE\n"
 	       "      DO 10002 I = 1, N\n10002 CONTINUE\n" + comment_lines;
-	expect_every_reading(in, out, "");
+	expect_every_reading(Mode::f77, in, out, "");
 }
 
 // When no label is left, a loop stays as it stands and the message comes
@@ -922,7 +953,7 @@ TEST(F77, NoLabelLeft)
 	std::string out = in;
 	in += "      DO I = 1, N\n      END DO\n" + comment_lines;
 	out += "      DO I = 1, N\n      END DO\n" + comment_lines;
-	expect_every_reading(in, out, "Insufficient label numbers.\n");
+	expect_every_reading(Mode::f77, in, out, "Insufficient label numbers.\n");
 }
 
 // Comment lines behind a statement are no part of it unless a continuation
@@ -935,10 +966,8 @@ TEST(F77, ManyCommentLinesBehindEndDo)
 		comments += "C     NOTE " + std::to_string(k) + "\n";
 	std::string in = "      DO WHILE (X)\n      END DO\n" + comments + "      END\n";
 	std::string out = "    1 IF (.NOT.(X)) GO TO 2\n      GO TO 1\n    2 CONTINUE\n" + comments + "      END\n";
-	expect_every_reading(in, out, "");
+	expect_every_reading(Mode::f77, in, out, "");
 }
-
-} // namespace
 
 // A loop opened while 10,000 are open stays as it stands, DO WHILE too,
 // and so does its END DO: nothing is begun that nothing would end.
@@ -956,7 +985,7 @@ TEST(F77, NoRoomForALoop)
 	      "   10 CONTINUE\n"
 	      "      END\n" +
 	      comment_lines;
-	expect_every_reading(in, in,
+	expect_every_reading(Mode::f77, in, in,
 	                     "Too many nested loops at line 10002\n"
 	                     "Too many nested loops at line 10005\n");
 }
@@ -982,7 +1011,7 @@ TEST(F77, FullStackEndsAtTheSharedTerminal)
 	                  "    2 CONTINUE\n"
 	                  "      END\n" +
 	                  comment_lines;
-	expect_every_reading(in, out, "Too many nested loops at line 10003\n");
+	expect_every_reading(Mode::f77, in, out, "Too many nested loops at line 10003\n");
 }
 
 // Jumps are read within column 72 and the line: a statement that begins
@@ -992,7 +1021,7 @@ TEST(F77, JumpsReadWithinTheLine)
 {
 	std::string in =
 	    "   10" + std::string(70, ' ') + "GO TO 20\n      IF (X) GO TO 10\n      E";
-	expect_every_reading(in, in, "");
+	expect_every_reading(Mode::f77, in, in, "");
 }
 
 // A statement of nothing but a name, whose continuation line behind a
@@ -1014,6 +1043,6 @@ TEST(F77, NameBehindCommentLinesAnywhere)
 		SCOPED_TRACE(pad);
 		std::string before = "C" + std::string(std::size_t(pad), '-') + "\n";
 		for (const std::string &after : {std::string(), comment_lines})
-			expect_every_reading(before + loop + after, before + converted + after, "");
+			expect_every_reading(Mode::f77, before + loop + after, before + converted + after, "");
 	}
 }

@@ -91,6 +91,7 @@ void start_jumps(Jumps &jp, Findings &findings)
 	jp.nesting = jp.too_deep = 0;
 	jp.branch_count = jp.group_count = 0;
 	jp.branch_of.clear();
+	jp.too_many = jp.too_many_inside = false;
 	end_unit(jp);
 }
 

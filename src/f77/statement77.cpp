@@ -307,7 +307,9 @@ QuickLook quick77(const Source &src, int i, bool survey)
 			return look;
 		r.what = Quick77::cont;
 	} else {
-		if ((a == 'S' || a == 'F') && same_letter(p[i + 1], 'U'))
+		// A keyword of this mode with no quick look of its own; blanks
+		// inside a keyword mean nothing.
+		if (keywords_begun(p[i], p[i + 1]) & keywords_of(by_f77, unlabelled_too))
 			return look;
 		r.what = Quick77::other;
 	}
