@@ -18,6 +18,10 @@ namespace {
 // How deep included files that include others are followed.
 constexpr int max_depth = 8;
 
+// The folders of -I.
+const int *extra_folders;
+int n_extra_folders;
+
 // A name that stays inside the folder: not absolute, no ".." part.
 bool stays_inside(const char *name, int n)
 {
@@ -71,23 +75,36 @@ void each_line(int fd, Line &&line)
 		line(head.data(), kept);
 }
 
+// The regular file name in the folder, open; -1 when there is none.
+int open_regular(int dir, const char *name)
+{
+	if (dir < 0)
+		return -1;
+	int fd = ::openat(dir, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+	struct stat st;
+	if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+		::close(fd);
+		fd = -1;
+	}
+	return fd;
+}
+
 void labels_of(int dir, const char *name, int n, void (*take)(long), int depth)
 {
 	if (depth >= max_depth || !stays_inside(name, n))
 		return;
-	int fd = ::openat(dir, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+	int fd = open_regular(dir, name);
+	for (int k = 0; fd < 0 && k < n_extra_folders; k++)
+		fd = open_regular(extra_folders[k], name);
 	if (fd < 0)
 		return;
-	struct stat st;
-	if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-		each_line(fd, [&](const char *p, int raw) {
-			take(label_value(p, before_zero(p, raw < 5 ? raw : 5)));
-			std::array<char, max_include_name + 1> inner;
-			int m = include_name(p, raw, inner.data());
-			if (m > 0)
-				labels_of(dir, inner.data(), m, take, depth + 1);
-		});
-	}
+	each_line(fd, [&](const char *p, int raw) {
+		take(label_value(p, before_zero(p, raw < 5 ? raw : 5)));
+		std::array<char, max_include_name + 1> inner;
+		int m = include_name(p, raw, inner.data());
+		if (m > 0)
+			labels_of(dir, inner.data(), m, take, depth + 1);
+	});
 	::close(fd);
 }
 
@@ -133,12 +150,18 @@ int include_name(const char *p, int n, char *name)
 
 void for_included_labels(int dir, const char *p, int n, void (*take)(long value))
 {
-	if (dir < 0)
+	if (dir < 0 && n_extra_folders == 0)
 		return;
 	std::array<char, max_include_name + 1> name;
 	int m = include_name(p, n, name.data());
 	if (m > 0)
 		labels_of(dir, name.data(), m, take, 0);
+}
+
+void look_in_folders(const int *folders, int n)
+{
+	extra_folders = folders;
+	n_extra_folders = n;
 }
 
 } // namespace looplab

@@ -1,6 +1,7 @@
 // The labels of included files: a line INCLUDE 'name' brings in a file
 // whose labels belong to the routine that includes it, so new labels must
-// keep clear of them too. Included files are looked for beside the input.
+// keep clear of them too. Included files are looked for beside the input,
+// then in the folders given with -I.
 #pragma once
 
 namespace looplab {
@@ -18,10 +19,17 @@ int include_name(const char *p, int n, char *name);
 
 // Calls take(value) with the label of every line of the file that the
 // INCLUDE line at p (n characters) names, and of the files that it
-// includes in turn, nested a few deep. The file is opened relative to the
-// folder dir (an open folder, -1 for none) and only when its name stays
-// inside that folder: no absolute name, no "..". Anything but a regular
-// file, and a file that cannot be opened or read, gives no labels.
+// includes in turn, nested a few deep. The file is looked for in the
+// folder dir (an open folder, -1 for none), then in the folders of
+// look_in_folders in their order, and only when its name stays inside the
+// folder: no absolute name, no "..". The first folder where the name is a
+// regular file gives the labels; a file that is nowhere, or cannot be read,
+// gives none.
 void for_included_labels(int dir, const char *p, int n, void (*take)(long value));
+
+// The open folders that included files are looked for in after the
+// input's own, in this order (a compiler's -I path); the caller keeps them
+// open. None until this is called.
+void look_in_folders(const int *folders, int n);
 
 } // namespace looplab
