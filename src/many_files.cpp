@@ -129,7 +129,7 @@ extern "C" void stop_all(int sig)
 	::raise(sig);
 }
 
-void catch_stops()
+void catch_stops_of_all()
 {
 	sigset_t all = stopping_signals();
 	for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) {
@@ -235,7 +235,7 @@ int convert_many(const Command &c)
 	n_slots = int(jobs);
 	sigset_t all = stopping_signals(), before;
 	::sigprocmask(SIG_BLOCK, &all, &before);
-	catch_stops();
+	catch_stops_of_all();
 	::sigprocmask(SIG_SETMASK, &before, nullptr);
 
 	std::size_t next = 0, failures = 0;
