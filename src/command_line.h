@@ -14,6 +14,7 @@ struct Command {
 	const char *out_dir = nullptr;          // -d: the many-files form
 	int jobs = 0;                           // -j: files converted at a time, 0 for one per CPU
 	std::vector<const char *> include_dirs; // -I, in the order given
+	std::vector<int> include_fds;           // those folders, opened by the entry
 	std::vector<const char *> files;
 };
 

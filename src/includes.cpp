@@ -18,10 +18,6 @@ namespace {
 // How deep included files that include others are followed.
 constexpr int max_depth = 8;
 
-// The folders of -I.
-const int *extra_folders;
-int n_extra_folders;
-
 // A name that stays inside the folder: not absolute, no ".." part.
 bool stays_inside(const char *name, int n)
 {
@@ -89,21 +85,22 @@ int open_regular(int dir, const char *name)
 	return fd;
 }
 
-void labels_of(int dir, const char *name, int n, void (*take)(long), int depth)
+void labels_of(const Folders &in, const char *name, int n, void (*take)(void *, long), void *ctx,
+               int depth)
 {
 	if (depth >= max_depth || !stays_inside(name, n))
 		return;
-	int fd = open_regular(dir, name);
-	for (int k = 0; fd < 0 && k < n_extra_folders; k++)
-		fd = open_regular(extra_folders[k], name);
+	int fd = open_regular(in.own, name);
+	for (int k = 0; fd < 0 && k < in.n_more; k++)
+		fd = open_regular(in.more[k], name);
 	if (fd < 0)
 		return;
 	each_line(fd, [&](const char *p, int raw) {
-		take(label_value(p, before_zero(p, raw < 5 ? raw : 5)));
+		take(ctx, label_value(p, before_zero(p, raw < 5 ? raw : 5)));
 		std::array<char, max_include_name + 1> inner;
 		int m = include_name(p, raw, inner.data());
 		if (m > 0)
-			labels_of(dir, inner.data(), m, take, depth + 1);
+			labels_of(in, inner.data(), m, take, ctx, depth + 1);
 	});
 	::close(fd);
 }
@@ -148,20 +145,15 @@ int include_name(const char *p, int n, char *name)
 	return len;
 }
 
-void for_included_labels(int dir, const char *p, int n, void (*take)(long value))
+void for_included_labels(const Folders &in, const char *p, int n,
+                         void (*take)(void *ctx, long value), void *ctx)
 {
-	if (dir < 0 && n_extra_folders == 0)
+	if (in.own < 0 && in.n_more == 0)
 		return;
 	std::array<char, max_include_name + 1> name;
 	int m = include_name(p, n, name.data());
 	if (m > 0)
-		labels_of(dir, name.data(), m, take, 0);
-}
-
-void look_in_folders(const int *folders, int n)
-{
-	extra_folders = folders;
-	n_extra_folders = n;
+		labels_of(in, name.data(), m, take, ctx, 0);
 }
 
 } // namespace looplab

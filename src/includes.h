@@ -17,19 +17,23 @@ constexpr int max_include_name = 255;
 // returned; else -1.
 int include_name(const char *p, int n, char *name);
 
-// Calls take(value) with the label of every line of the file that the
-// INCLUDE line at p (n characters) names, and of the files that it
-// includes in turn, nested a few deep. The file is looked for in the
-// folder dir (an open folder, -1 for none), then in the folders of
-// look_in_folders in their order, and only when its name stays inside the
-// folder: no absolute name, no "..". The first folder where the name is a
-// regular file gives the labels; a file that is nowhere, or cannot be read,
-// gives none.
-void for_included_labels(int dir, const char *p, int n, void (*take)(long value));
+// The open folders that an included file is looked for in, in this order:
+// the input's own (-1 when not known), then those of -I (a compiler's
+// include path).
+struct Folders {
+	int own = -1;
+	const int *more = nullptr;
+	int n_more = 0;
+};
 
-// The open folders that included files are looked for in after the
-// input's own, in this order (a compiler's -I path); the caller keeps them
-// open. None until this is called.
-void look_in_folders(const int *folders, int n);
+// Calls take(ctx, value) with the label of every line of the file that the
+// INCLUDE line at p (n characters) names, and of the files that it
+// includes in turn, nested a few deep. The file is looked for in each of
+// the folders in turn, and only when its name stays inside the folder: no
+// absolute name, no "..". The first folder where the name is a regular
+// file gives the labels; a file that is nowhere, or cannot be read, gives
+// none.
+void for_included_labels(const Folders &in, const char *p, int n,
+                         void (*take)(void *ctx, long value), void *ctx);
 
 } // namespace looplab

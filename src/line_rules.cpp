@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "block_scan.h"
 #include "output.h"
 
 namespace looplab {
@@ -126,22 +125,9 @@ long hollerith_at(const char *p, int h)
 int cut_from(const char *p, int n, int k, Constant &st)
 {
 	for (int j = k; j < n; j++) {
-		char c = p[j];
-		if (st.quote) {
-			if (c == st.quote)
-				st.quote = 0;
-		} else if (st.hollerith > 0) {
-			st.hollerith--;
-		} else if (c == '{') {
+		if (p[j] == '{' && !in_constant(st))
 			return j;
-		} else if (!st.remark) {
-			if (c == '\'' || c == '"')
-				st.quote = c;
-			else if (c == '!')
-				st.remark = true;
-			else if (c == 'H' || c == 'h')
-				st.hollerith = hollerith_at(p, j);
-		}
+		step_constant(st, p, j);
 	}
 	return n;
 }
@@ -154,31 +140,13 @@ int brace_cut_in(const char *p, int n, int k)
 	// Up to the first brace, only a quote, a bang or an H can change its
 	// meaning.
 	int b = int(static_cast<const char *>(first) - p);
-	int j = first_constant_mark(p, k, b);
+	int j = k;
+	while (j < b && !is_constant_mark(p[j]))
+		j++;
 	if (j == b)
 		return b;
-	char quote = 0;
-	long hollerith = 0;  // characters of a Hollerith constant still to come
-	bool remark = false; // behind a "!" that stands outside a constant
-	for (; j < n; j++) {
-		char c = p[j];
-		if (quote) {
-			if (c == quote)
-				quote = 0;
-		} else if (hollerith > 0) {
-			hollerith--;
-		} else if (c == '{') {
-			return j;
-		} else if (!remark) {
-			if (c == '\'' || c == '"')
-				quote = c;
-			else if (c == '!')
-				remark = true;
-			else if (c == 'H' || c == 'h')
-				hollerith = hollerith_at(p, j);
-		}
-	}
-	return n;
+	Constant st;
+	return cut_from(p, n, j, st);
 }
 
 const char *line_end_of(const char *p, int n)

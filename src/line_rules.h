@@ -140,18 +140,26 @@ long hollerith_at(const char *p, int h);
 // outside one, quotes stop counting.
 int brace_cut_in(const char *p, int n, int k);
 
-// What the remark cut has read of a line so far: a constant open, begun
-// by quote or with hollerith characters to come, and whether a "!" outside
-// constants has been read.
+// What has been read of a statement's characters so far: a constant open,
+// begun by quote or with hollerith characters to come, and whether a "!"
+// comment has begun outside constants (behind it quotes and H begin none).
 struct Constant {
 	char quote = 0;
 	long hollerith = 0;
-	bool remark = false;
+	bool comment = false;
 };
+
+// Whether c may begin a constant or a "!" comment: a quote, "!" or H in
+// either case. Up to the first of them, a line holds no constant.
+inline bool is_constant_mark(char c)
+{
+	return c == '\'' || c == '"' || c == '!' || (c | 0x20) == 'h';
+}
 
 // Carries the constant state st over the character at position j of the
 // text at p; returns whether that character stood outside constants (the
-// quote that opens one, and the H of a Hollerith constant, do).
+// quote that opens one, and the H of a Hollerith constant, do). Every
+// reading of constants goes through here.
 inline bool step_constant(Constant &st, const char *p, int j)
 {
 	char c = p[j];
@@ -164,12 +172,19 @@ inline bool step_constant(Constant &st, const char *p, int j)
 		st.hollerith--;
 		return false;
 	}
+	if (st.comment)
+		return true;
 	if (c == '\'' || c == '"')
 		st.quote = c;
+	else if (c == '!')
+		st.comment = true;
 	else if (c == 'H' || c == 'h')
 		st.hollerith = hollerith_at(p, j);
 	return true;
 }
+
+// Whether st stands inside a constant.
+inline bool in_constant(const Constant &st) { return st.quote != 0 || st.hollerith > 0; }
 
 // brace_cut_in from position k in the state st, which it carries on to
 // where it stops.

@@ -1,6 +1,5 @@
 #include "loop_stack.h"
 
-#include <array>
 #include <cstring>
 
 #include "line_rules.h"
@@ -10,99 +9,49 @@ namespace looplab {
 
 namespace {
 
-// Label of each open loop (converted or labelled), innermost at index.
-std::array<int32_t, max_open> numbers;
-std::array<Loop, max_open> kinds;
-// The line of each open loop's DO statement.
-std::array<long, max_open> lines;
-// Position of the innermost open loop on the stack, -1 when none is.
-int index = -1;
-// Loops opened while the stack was full: counted, with no place on it.
-long uncounted = 0;
-
-// Preprocessor groups: each branch of an #if group starts from the loops
-// open at the #if, and the first branch's loops stand after the #endif.
-// A group keeps, in fixed room, the entries of the #if's stack that its
-// branches took off (saved, from the top down) and those the first branch
-// left above where the branches came down to (first).
-constexpr int max_groups = 32;
-constexpr int max_kept = 64;
-
-struct Entry {
-	int32_t number;
-	Loop kind;
-	long line;
-};
-
-struct Group {
-	int base;      // index at the #if
-	int low;       // the lowest index any branch came down to
-	int16_t label_at_if, label_max;
-	int branches;  // branches begun
-	int first_top; // the index the first branch left, and its low then
-	int first_low;
-	bool differ; // branches left different numbers of loops open
-	int n_saved, n_first;
-	std::array<Entry, max_kept> saved, first;
-};
-
-std::array<Group, max_groups> groups;
-int n_groups = 0;
-// Groups nested deeper than max_groups, passed over.
-int deeper = 0;
-
-Entry entry_at(int k) { return {numbers[k], kinds[k], lines[k]}; }
-
-void put_entry(int k, const Entry &e)
-{
-	numbers[k] = e.number;
-	kinds[k] = e.kind;
-	lines[k] = e.line;
-}
-
 // Takes the innermost loop off the stack, keeping it for the groups whose
 // #if it stood open at.
-void pop_top()
+void pop_top(LoopStack &s)
 {
-	for (int g = 0; g < n_groups; g++) {
-		Group &gr = groups[g];
-		if (index - 1 < gr.low) {
-			if (index <= gr.base && gr.n_saved < max_kept &&
-			    gr.n_saved == gr.base - index)
-				gr.saved[gr.n_saved++] = entry_at(index);
-			gr.low = index - 1;
+	for (int g = 0; g < s.n_groups; g++) {
+		LoopGroup &gr = s.groups[g];
+		if (s.index - 1 < gr.low) {
+			if (s.index <= gr.base && gr.n_saved < max_kept &&
+			    gr.n_saved == gr.base - s.index)
+				gr.saved[gr.n_saved++] = s.entries[s.index];
+			gr.low = s.index - 1;
 		}
 	}
-	index--;
+	s.index--;
 }
 
 // Puts back the #if's loops above the lowest point of the branches.
-void restore_if(const Group &gr)
+void restore_if(LoopStack &s, const LoopGroup &gr)
 {
 	for (int k = 0; k < gr.n_saved; k++)
-		put_entry(gr.base - k, gr.saved[k]);
-	index = gr.base;
+		s.entries[gr.base - k] = gr.saved[k];
+	s.index = gr.base;
 }
 
 // The end of the current branch of the innermost group.
-void end_branch(Group &gr, int16_t label)
+void end_branch(const LoopStack &s, LoopGroup &gr, int16_t label)
 {
 	if (label > gr.label_max)
 		gr.label_max = label;
 	if (gr.branches == 1) {
-		gr.first_top = index;
+		gr.first_top = s.index;
 		gr.first_low = gr.low;
 		gr.n_first = 0;
-		for (int k = gr.low + 1; k <= index && gr.n_first < max_kept; k++)
-			gr.first[gr.n_first++] = entry_at(k);
-	} else if (index != gr.first_top) {
+		for (int k = gr.low + 1; k <= s.index && gr.n_first < max_kept; k++)
+			gr.first[gr.n_first++] = s.entries[k];
+	} else if (s.index != gr.first_top) {
 		gr.differ = true;
 	} else {
 		// As many loops, each of the same kind (and a labelled one with
 		// the same label) as those the first branch left: one kept in one
 		// branch and converted in the other would end at one END DO.
-		for (int k = gr.low + 1; k <= index && !gr.differ; k++) {
-			Entry mine = entry_at(k), theirs{};
+		for (int k = gr.low + 1; k <= s.index && !gr.differ; k++) {
+			LoopEntry mine = s.entries[k], theirs{};
 			if (k > gr.first_low) {
 				if (k - gr.first_low - 1 >= gr.n_first)
 					break;
@@ -120,40 +69,35 @@ void end_branch(Group &gr, int16_t label)
 
 } // namespace
 
-void clear_stack()
+void clear_stack(LoopStack &s)
 {
-	index = -1;
-	uncounted = 0;
-	n_groups = deeper = 0;
+	s.index = -1;
+	s.uncounted = 0;
+	s.n_groups = s.deeper = 0;
 }
 
-bool stack_full() { return index + 1 >= max_open; }
-
-void push_loop(Loop kind, int32_t n, long line_no)
+void push_loop(LoopStack &s, Loop kind, int32_t n, long line_no)
 {
-	if (stack_full()) {
+	if (stack_full(s)) {
 		say_line("Too many nested loops at line ", line_no, "\n");
 		if (kind != labelled)
-			uncounted++;
+			s.uncounted++;
 		return;
 	}
-	index++;
-	kinds[index] = kind;
-	numbers[index] = n;
-	lines[index] = line_no;
+	s.entries[++s.index] = {n, kind, line_no};
 }
 
-Close pop_loop(int32_t *number)
+Close pop_loop(LoopStack &s, int32_t *number)
 {
-	if (uncounted > 0) {
-		uncounted--;
+	if (s.uncounted > 0) {
+		s.uncounted--;
 		return Close::uncounted;
 	}
-	if (index < 0)
+	if (s.index < 0)
 		return Close::none;
-	Loop kind = kinds[index];
-	*number = numbers[index];
-	pop_top();
+	Loop kind = s.entries[s.index].kind;
+	*number = s.entries[s.index].number;
+	pop_top(s);
 	switch (kind) {
 	case converted:
 		return Close::converted;
@@ -164,26 +108,27 @@ Close pop_loop(int32_t *number)
 	}
 }
 
-void end_labelled(long label)
+void end_labelled(LoopStack &s, long label)
 {
-	if (uncounted == 0)
-		while (index >= 0 && kinds[index] == labelled && numbers[index] == label)
-			pop_top();
+	if (s.uncounted == 0)
+		while (s.index >= 0 && s.entries[s.index].kind == labelled &&
+		       s.entries[s.index].number == label)
+			pop_top(s);
 }
 
-void report_unclosed()
+void report_unclosed(LoopStack &s)
 {
-	for (int k = 0; k <= index; k++)
-		say_line("Unclosed DO at line ", lines[k], "\n");
-	index = -1;
+	for (int k = 0; k <= s.index; k++)
+		say_line("Unclosed DO at line ", s.entries[k].line, "\n");
+	s.index = -1;
 }
 
-void preprocessor_line(const char *p, int n, long line_no, int16_t &label)
+void preprocessor_line(LoopStack &s, const char *p, int n, long line_no, int16_t &label)
 {
-	Branch what = group_step(branch_directive(p, n), n_groups, deeper, max_groups);
+	Branch what = group_step(branch_directive(p, n), s.n_groups, s.deeper, max_groups);
 	if (what == Branch::open) {
-		Group &gr = groups[n_groups++];
-		gr.base = gr.low = gr.first_top = gr.first_low = index;
+		LoopGroup &gr = s.groups[s.n_groups++];
+		gr.base = gr.low = gr.first_top = gr.first_low = s.index;
 		gr.label_at_if = gr.label_max = label;
 		gr.branches = 1;
 		gr.differ = false;
@@ -193,26 +138,26 @@ void preprocessor_line(const char *p, int n, long line_no, int16_t &label)
 	if (what == Branch::none)
 		return;
 	bool next = what == Branch::next;
-	Group &gr = groups[n_groups - 1];
-	end_branch(gr, label);
+	LoopGroup &gr = s.groups[s.n_groups - 1];
+	end_branch(s, gr, label);
 	if (next) {
-		restore_if(gr);
+		restore_if(s, gr);
 		label = gr.label_at_if;
 		gr.branches++;
 		return;
 	}
 	if (gr.branches > 1) {
-		restore_if(gr);
+		restore_if(s, gr);
 		for (int k = 0; k < gr.n_first; k++)
-			put_entry(gr.first_low + 1 + k, gr.first[k]);
-		index = gr.first_top;
-	} else if (index != gr.base) {
+			s.entries[gr.first_low + 1 + k] = gr.first[k];
+		s.index = gr.first_top;
+	} else if (s.index != gr.base) {
 		gr.differ = true; // and the branch not written, none
 	}
 	label = gr.label_max;
 	if (gr.differ)
 		say_line("Preprocessor branches open different loops at line ", line_no, "\n");
-	n_groups--;
+	s.n_groups--;
 }
 
 } // namespace looplab

@@ -7,13 +7,11 @@
 // The entry: the command line, the include folders, then one file or many.
 
 #include <cstring>
-#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "command_line.h"
-#include "includes.h"
 #include "many_files.h"
 #include "one_file.h"
 #include "output.h"
@@ -40,7 +38,6 @@ int main(int argc, char **argv)
 
 	// A folder of -I that is not there would hide the labels of the files
 	// the user meant it for.
-	std::vector<int> folders;
 	for (const char *dir : c.include_dirs) {
 		int fd = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 		if (fd < 0) {
@@ -48,9 +45,8 @@ int main(int argc, char **argv)
 			finish_messages();
 			return 1;
 		}
-		folders.push_back(fd);
+		c.include_fds.push_back(fd);
 	}
-	look_in_folders(folders.data(), int(folders.size()));
 
 	if (c.out_dir)
 		return convert_many(c);
@@ -59,5 +55,7 @@ int main(int argc, char **argv)
 	job.out_path = c.files[1];
 	job.f77 = c.f77;
 	job.fixed_form = c.fixed_form;
+	job.include_dirs = c.include_fds.data();
+	job.n_include_dirs = int(c.include_fds.size());
 	return convert_file(job);
 }

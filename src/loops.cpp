@@ -13,9 +13,6 @@ namespace looplab {
 
 namespace {
 
-// The label handed out last in the current routine, 0 when none.
-int16_t label = 0;
-
 constexpr long number_cap = 100000;
 
 // True when p begins with word. Letters are compared after case folding; a
@@ -34,11 +31,11 @@ bool begins(const char *p, const char *word)
 // statement label. A keyword that ran on onto continuation lines takes up
 // extent bytes of src.after. Returns true when it has written the line (and
 // those behind it).
-[[gnu::always_inline]] inline bool end_do(const Source &src, int s, int tail, bool has_label,
-                                          std::size_t extent = 0)
+[[gnu::always_inline]] inline bool end_do(Loops &lp, const Source &src, int s, int tail,
+                                          bool has_label, std::size_t extent = 0)
 {
 	int32_t n = 0;
-	switch (pop_loop(&n)) {
+	switch (pop_loop(lp.stack, &n)) {
 	case Close::uncounted:
 	case Close::kept:
 	case Close::labelled:
@@ -64,11 +61,11 @@ bool begins(const char *p, const char *word)
 
 // The DO rewrite of the block loop in src whose keyword DO ends at k: a
 // new label, opened on the stack and written behind DO.
-void write_do(const Source &src, int k)
+void write_do(Loops &lp, const Source &src, int k)
 {
-	label = new_label(label);
-	push_loop(converted, label, src.line_no);
-	write_labelled_do(src, k, label);
+	lp.label = new_label(*lp.labels, lp.label);
+	push_loop(lp.stack, converted, lp.label, src.line_no);
+	write_labelled_do(src, k, lp.label);
 }
 
 // 6 when p begins with "END DO", 5 with "ENDDO", else 0. The test stops at
@@ -292,7 +289,7 @@ int columns_of(const char *p, int n, int i)
 }
 
 // The quick look for a line the direct path does not settle itself.
-Direct look_again(const Source &src)
+Direct look_again(Loops &lp, const Source &src)
 {
 	int at;
 	long stmt_label;
@@ -300,12 +297,12 @@ Direct look_again(const Source &src)
 	case Quick::unchanged:
 		return stmt_label == 0 ? Direct::unchanged : Direct::not_done;
 	case Quick::block_do:
-		if (stack_full())
+		if (stack_full(lp.stack))
 			return Direct::not_done;
-		write_do(src, at);
+		write_do(lp, src, at);
 		return Direct::written;
 	case Quick::end_do:
-		return end_do(src, skip_blanks(src.p, src.len), at, false) ? Direct::written
+		return end_do(lp, src, skip_blanks(src.p, src.len), at, false) ? Direct::written
 		                                                           : Direct::unchanged;
 	case Quick::routine:
 	case Quick::judge:
@@ -316,7 +313,7 @@ Direct look_again(const Source &src)
 
 } // namespace
 
-Direct convert_direct(const Source &src, int i)
+Direct convert_direct(Loops &lp, const Source &src, int i)
 {
 	const char *p = src.p;
 	int n = src.len;
@@ -336,19 +333,19 @@ Direct convert_direct(const Source &src, int i)
 	if (same_letter(p[i], 'E')) {
 		int fe = end_at(p + i);
 		if (fe == 0)
-			return look_again(src);
+			return look_again(lp, src);
 		int t = i + fe;
 		while (t < text && p[t] == ' ')
 			t++;
 		if (t != text || !next_is_initial(src))
 			return Direct::not_done;
-		return end_do(src, i, i + fe, false) ? Direct::written : Direct::unchanged;
+		return end_do(lp, src, i, i + fe, false) ? Direct::written : Direct::unchanged;
 	}
 	// DO, a SPACE, maybe a label, a variable, then "=" and "," with no
 	// parenthesis between them, and nothing that only judging reads
 	// rightly; or DO WHILE and a condition in parentheses.
 	if (!same_letter(p[i + 1], 'O') || p[i + 2] != ' ')
-		return look_again(src);
+		return look_again(lp, src);
 	int k = i + 3;
 	while (p[k] == ' ')
 		k++;
@@ -387,9 +384,9 @@ Direct convert_direct(const Source &src, int i)
 		for (c++; c < text; c++)
 			if (p[c] != ' ')
 				return Direct::not_done;
-		if (depth != 0 || stack_full() || !next_is_initial(src))
+		if (depth != 0 || stack_full(lp.stack) || !next_is_initial(src))
 			return Direct::not_done;
-		write_do(src, i + 2);
+		write_do(lp, src, i + 2);
 		return Direct::written;
 	}
 	// The loop variable: a name right before the "=".
@@ -410,13 +407,13 @@ Direct convert_direct(const Source &src, int i)
 			// whatever follows.
 			if (!eq)
 				return Direct::not_done;
-			if (stack_full() || !next_is_initial(src))
+			if (stack_full(lp.stack) || !next_is_initial(src))
 				return Direct::not_done;
 			if (do_label > 0) {
-				push_loop(labelled, int32_t(do_label), src.line_no);
+				push_loop(lp.stack, labelled, int32_t(do_label), src.line_no);
 				return Direct::unchanged;
 			}
-			write_do(src, i + 2);
+			write_do(lp, src, i + 2);
 			return Direct::written;
 		default:
 			return Direct::not_done;
@@ -424,11 +421,12 @@ Direct convert_direct(const Source &src, int i)
 	}
 }
 
-void start_loops()
+void start_loops(Loops &lp, const Labels &labels)
 {
 	start_rewrites();
-	clear_stack();
-	label = 0;
+	lp.labels = &labels;
+	clear_stack(lp.stack);
+	lp.label = 0;
 }
 
 int new_routine(const Source &src, int i)
@@ -440,26 +438,29 @@ int found_end(const Source &src, int i) { return end_at(src.p + i); }
 
 long next_is_num(const Source &src, int n) { return number_at(src.p + n); }
 
-void end_loops() { report_unclosed(); }
+void end_loops(Loops &lp) { report_unclosed(lp.stack); }
 
-void preprocessor(const char *p, int n, long line_no) { preprocessor_line(p, n, line_no, label); }
+void preprocessor(Loops &lp, const char *p, int n, long line_no)
+{
+	preprocessor_line(lp.stack, p, n, line_no, lp.label);
+}
 
 namespace {
 
 // What the statement st of the line in src, with the line's statement label
 // when first, does to the loops, and so what its rewrite is to be.
-Act decide(const Source &src, const Judged &st, bool first, long stmt_label)
+Act decide(Loops &lp, const Source &src, const Judged &st, bool first, long stmt_label)
 {
 	bool has_label = first && stmt_label > 0;
 	switch (st.kind) {
 	case Kind::routine:
-		label = 0;
+		lp.label = 0;
 		return {};
 	case Kind::end_do: {
 		if (st.keyword < 0)
 			return {};
 		int32_t n = 0;
-		switch (pop_loop(&n)) {
+		switch (pop_loop(lp.stack, &n)) {
 		case Close::converted:
 			return {has_label ? Act::labelled_end : Act::end, n};
 		case Close::none:
@@ -477,12 +478,12 @@ Act decide(const Source &src, const Judged &st, bool first, long stmt_label)
 	}
 	// A labelled statement ends the labelled loops that name it.
 	if (has_label)
-		end_labelled(stmt_label);
+		end_labelled(lp.stack, stmt_label);
 	if (st.kind != Kind::do_loop)
 		return {};
 	if (st.do_label > 0) {
 		if (st.do_label < number_cap)
-			push_loop(labelled, int32_t(st.do_label), src.line_no);
+			push_loop(lp.stack, labelled, int32_t(st.do_label), src.line_no);
 		return {};
 	}
 	// The block loop that gets a label: one with no label of its own and
@@ -492,12 +493,12 @@ Act decide(const Source &src, const Judged &st, bool first, long stmt_label)
 	// can be open, it stays as it is.
 	int k = st.after_keyword;
 	if (!has_label && !st.named && k >= 0 && src.p[k] != '\t' &&
-	    (st.form != DoForm::bare || (k < src.len && src.p[k] == ' ')) && !stack_full()) {
-		label = new_label(label);
-		push_loop(converted, label, src.line_no);
-		return {Act::do_label, label};
+	    (st.form != DoForm::bare || (k < src.len && src.p[k] == ' ')) && !stack_full(lp.stack)) {
+		lp.label = new_label(*lp.labels, lp.label);
+		push_loop(lp.stack, converted, lp.label, src.line_no);
+		return {Act::do_label, lp.label};
 	}
-	push_loop(kept, 0, src.line_no);
+	push_loop(lp.stack, kept, 0, src.line_no);
 	return {};
 }
 
@@ -506,7 +507,7 @@ constexpr int max_parts = 16;
 
 } // namespace
 
-bool convert_line(const Source &src, int i, std::size_t *taken, std::size_t *line_rest)
+bool convert_line(Loops &lp, const Source &src, int i, std::size_t *taken, std::size_t *line_rest)
 {
 	*taken = 0;
 	*line_rest = 0;
@@ -516,17 +517,17 @@ bool convert_line(const Source &src, int i, std::size_t *taken, std::size_t *lin
 	case Quick::unchanged:
 		// A labelled statement ends the labelled loops that name it.
 		if (stmt_label > 0)
-			end_labelled(stmt_label);
+			end_labelled(lp.stack, stmt_label);
 		return false;
 	case Quick::block_do:
-		if (stack_full())
+		if (stack_full(lp.stack))
 			break;
-		write_do(src, at);
+		write_do(lp, src, at);
 		return true;
 	case Quick::end_do:
-		return end_do(src, skip_blanks(src.p, src.len), at, false);
+		return end_do(lp, src, skip_blanks(src.p, src.len), at, false);
 	case Quick::routine:
-		label = 0;
+		lp.label = 0;
 		return false;
 	case Quick::judge:
 		break;
@@ -545,7 +546,7 @@ bool convert_line(const Source &src, int i, std::size_t *taken, std::size_t *lin
 		Part &part = parts[std::size_t(n++)];
 		part.start = start;
 		part.st = judge(src, start);
-		part.act = decide(src, part.st, n == 1, f.label);
+		part.act = decide(lp, src, part.st, n == 1, f.label);
 		rewritten |= part.act.what != Act::none;
 		if (part.st.end < 0)
 			break;

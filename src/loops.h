@@ -1,24 +1,34 @@
 // Block DO loops to labelled loops: the keyword tests, the rewriting of DO
 // and END DO lines, the per-routine label counter and the stack of open
-// loops, which this file owns.
+// loops.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "labels.h"
 #include "line_rules.h"
+#include "loop_stack.h"
 
 namespace looplab {
 
-// Empties the stack and sets the label counter to 0.
-void start_loops();
+// The loop state of the default conversion over one input.
+struct Loops {
+	const Labels *labels;
+	int16_t label; // the label handed out last in the current routine, 0 when none
+	LoopStack stack;
+};
+
+// Empties the stack and sets the label counter to 0; new labels are taken
+// from labels, which pass 1 has filled.
+void start_loops(Loops &lp, const Labels &labels);
 
 // At the end of the input: reports every loop still open, outermost first.
-void end_loops();
+void end_loops(Loops &lp);
 
 // A preprocessor line, its n characters at p with "#" first, on line
 // line_no: the branches of #if groups begin and end there.
-void preprocessor(const char *p, int n, long line_no);
+void preprocessor(Loops &lp, const char *p, int n, long line_no);
 
 // The keyword tests on the text of src from position i, which they never
 // read past its terminating zero or newline.
@@ -41,7 +51,8 @@ long next_is_num(const Source &src, int n);
 // caller how many of the *taken bytes are the line's rest, which the caller
 // writes as it writes any line's rest before it turns the lines behind it
 // into comment lines.
-bool convert_line(const Source &src, int i, std::size_t *taken, std::size_t *line_rest);
+bool convert_line(Loops &lp, const Source &src, int i, std::size_t *taken,
+                  std::size_t *line_rest);
 
 // What convert_direct did with a line.
 enum class Direct : uint8_t { not_done, written, unchanged };
@@ -53,6 +64,6 @@ enum class Direct : uint8_t { not_done, written, unchanged };
 // Returns not_done, having changed nothing, when the line is another one:
 // convert_line is then to look at it. unchanged means the line is to be
 // copied as it is.
-Direct convert_direct(const Source &src, int i);
+Direct convert_direct(Loops &lp, const Source &src, int i);
 
 } // namespace looplab

@@ -164,6 +164,8 @@ void catch_stops_of_all()
 	job.final_path = out.c_str();
 	job.f77 = c.f77;
 	job.fixed_form = c.fixed_form;
+	job.include_dirs = c.include_fds.data();
+	job.n_include_dirs = int(c.include_fds.size());
 	::_exit(convert_file(job));
 }
 

@@ -191,6 +191,8 @@ int convert_file(const FileJob &job)
 	Input in = file_input(in_fd);
 	// Files that the source includes are looked for in its folder.
 	in.dir = open_folder_of(in_path);
+	in.include_dirs = job.include_dirs;
+	in.n_include_dirs = job.n_include_dirs;
 	start_output(out_fd);
 	Reading how;
 	how.f77 = job.f77;

@@ -15,6 +15,10 @@ struct FileJob {
 	const char *final_path = nullptr;
 	bool f77 = false;
 	bool fixed_form = false; // convert a file named as free form all the same
+	// The open folders of -I, looked in for included files after the
+	// input's own.
+	const int *include_dirs = nullptr;
+	int n_include_dirs = 0;
 };
 
 // Whether the name of the file at path ends in .f90, .f95, .f03 or .f08, in

@@ -2,32 +2,42 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 
+#include "f77/loops77.h"
+#include "f77/survey.h"
 #include "labels.h"
 #include "line_rules.h"
+#include "long_lines.h"
 #include "loops.h"
-#include "loops77.h"
 #include "output.h"
 #include "rewrite.h"
 #include "statements.h"
-#include "survey.h"
 
 namespace looplab {
 
 namespace {
 
-// Whether this run writes every loop in Fortran 77 form.
-bool f77 = false;
-
-// The current piece when it goes through the line buffer: at most
-// max_piece characters and a zero.
-std::array<char, max_piece + 1> buf;
-int16_t len;
-
-// Of the bytes behind the piece that the last rewrite took, those that are
-// the rest of its line, longer than a piece: for the pass to write as the
-// rest of a line before the rewrite's comment lines.
-std::size_t line_rest;
+// The state of pass 2 over one input.
+struct Pass2 {
+	const Input *in;
+	bool f77; // every loop in Fortran 77 form
+	// The current piece when it goes through the line buffer: at most
+	// max_piece characters and a zero.
+	std::array<char, max_piece + 1> buf;
+	int16_t len;
+	// Of the bytes behind the piece that the last rewrite took, those that
+	// are the rest of its line, longer than a piece: for the pass to write
+	// as the rest of a line before the rewrite's comment lines.
+	std::size_t line_rest;
+	// The rest of a line longer than a piece, while its pieces come.
+	LongLine rest;
+	// The lines picked from one run of blocks.
+	std::array<Pick, max_picks> picks;
+	// The loops of the default conversion, and of --f77.
+	Loops loops;
+	Loops77 loops77;
+};
 
 // One piece of the input.
 struct Piece {
@@ -36,44 +46,6 @@ struct Piece {
 	int len;          // characters before the first zero byte
 	int cut = -1;     // where its remark begins when that is known, else -1
 };
-
-// Whether a character or Hollerith constant of its statement stands open
-// where the statement field of the line at p, raw characters, begins: a
-// continuation line whose statement's initial line begins less than
-// look_back bytes before it (or at the input's first byte), which are
-// always at hand. Then st is that constant and *from where the field
-// begins.
-[[gnu::noinline]] bool open_at(const Input &in, const char *p, int raw, Constant &st, int *from,
-                               bool *known = nullptr)
-{
-	if (known)
-		*known = false;
-	Field f = field_of(p, raw);
-	if (f.kind != LineKind::continuation)
-		return false;
-	const char *low = std::size_t(p - in.data) > look_back ? p - look_back : in.data;
-	bool first_byte = low == in.data && from_first_byte(in);
-	// Back over continuation and comment lines to the initial line.
-	const char *q = p;
-	for (;;) {
-		if (q == low)
-			return false;
-		const char *s = q - 1;
-		while (s > low && s[-1] != '\n')
-			s--;
-		if (s == low && !first_byte)
-			return false; // where it begins lies farther back
-		int n = q - s > max_piece ? max_piece : int(q - s);
-		q = s;
-		if (field_of(s, n).kind == LineKind::initial)
-			break;
-	}
-	st = open_constant(q, std::size_t(p - q));
-	*from = f.from;
-	if (known)
-		*known = true;
-	return st.quote != 0 || st.hollerith > 0;
-}
 
 // Where the remark of the line at p, raw characters, begins when a
 // constant of its statement stands open at its start, else -1.
@@ -207,9 +179,13 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 // Pass 2 for a piece cut short by a zero byte, which goes through buf.
 // brace and separator tell whether it holds those. Returns the bytes behind the
 // piece that the conversion has written.
-[[gnu::always_inline]] inline std::size_t convert_in_buf(const Input &in, Piece pc, bool brace,
+[[gnu::always_inline]] inline std::size_t convert_in_buf(Pass2 &ps, Piece pc, bool brace,
                                                          bool separator, long line, bool goes_on)
 {
+	const Input &in = *ps.in;
+	auto &buf = ps.buf;
+	int16_t &len = ps.len;
+	bool f77 = ps.f77;
 	// A short piece well inside the bytes at hand is copied as one block.
 	constexpr std::size_t block = 64;
 	std::size_t at = std::size_t(pc.text - in.data);
@@ -229,9 +205,9 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 	if (kept_as_is(buf.data(), len, i)) {
 		if (buf[0] == '#') {
 			if (f77)
-				preprocessor77(buf.data(), len, line);
+				preprocessor77(ps.loops77, buf.data(), len, line);
 			else
-				preprocessor(buf.data(), len, line);
+				preprocessor(ps.loops, buf.data(), len, line);
 		}
 		if (f77 && buf[0] != '#')
 			write_bang_line(buf.data(), len);
@@ -243,7 +219,8 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 	look_behind(src, in, pc);
 	src.goes_on = goes_on;
 	std::size_t taken;
-	if (f77 ? convert_line77(src, i, &taken, false) : convert_line(src, i, &taken, &line_rest))
+	if (f77 ? convert_line77(ps.loops77, src, i, &taken, false)
+	        : convert_line(ps.loops, src, i, &taken, &ps.line_rest))
 		return taken;
 	int cut = brace ? continued_cut(in, pc.text, pc.raw) : -1;
 	if (cut < 0) {
@@ -263,13 +240,15 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 // in the input's bytes. continued tells whether a continuation line may
 // follow, as the block scan tells it, -1 when it is still to be read. Returns the bytes behind the piece
 // that the conversion has written.
-[[gnu::always_inline]] inline std::size_t convert_piece(const Input &in, const char *p, int raw,
+[[gnu::always_inline]] inline std::size_t convert_piece(Pass2 &ps, const char *p, int raw,
                                                         long line, bool stopped, int first,
                                                         int continued = -1)
 {
+	const Input &in = *ps.in;
+	bool f77 = ps.f77;
 	Piece pc{p, raw, raw};
 	if (f77)
-		before_line77(line);
+		before_line77(ps.loops77, line);
 	if (continued < 0)
 		continued = may_continue_behind(in, pc);
 	// A line of the block scan that holds no zero byte, "{" or ":" ends
@@ -281,7 +260,7 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 			Source src{p, raw, in.data + in.end, false, false, line};
 			look_behind(src, in, pc);
 			src.goes_on = continued > 0;
-			Direct done = convert_direct(src, first);
+			Direct done = convert_direct(ps.loops, src, first);
 			if (done != Direct::not_done) {
 				if (done == Direct::unchanged)
 					put_span(p, std::size_t(raw));
@@ -298,7 +277,7 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 		separator = st.separator;
 	}
 	if (pc.len < pc.raw)
-		return convert_in_buf(in, pc, brace, separator, line, continued > 0);
+		return convert_in_buf(ps, pc, brace, separator, line, continued > 0);
 	if (p[0] == 'C' || p[0] == 'c') {
 		put_span(p, std::size_t(raw));
 		return 0;
@@ -313,9 +292,9 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 		if (p[0] != '#')
 			f77 ? write_bang_line(p, raw) : put_span(p, std::size_t(raw));
 		else if (f77)
-			preprocessor77(p, raw, line);
+			preprocessor77(ps.loops77, p, raw, line);
 		else
-			preprocessor(p, raw, line);
+			preprocessor(ps.loops, p, raw, line);
 		if (p[0] == '#')
 			put_span(p, std::size_t(raw));
 		return 0;
@@ -350,178 +329,43 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 		Source src{p, raw, in.data + in.end, brace, separator, line};
 		look_behind(src, in, pc);
 		src.goes_on = continued > 0;
-		if (f77 ? convert_line77(src, i, &taken, plain)
-		        : convert_line(src, i, &taken, &line_rest))
+		if (f77 ? convert_line77(ps.loops77, src, i, &taken, plain)
+		        : convert_line(ps.loops, src, i, &taken, &ps.line_rest))
 			return taken;
 	}
 	plain_copy(pc, brace);
 	return 0;
 }
 
-// A line longer than a piece is one line: only its first piece is read as
-// the start of a line, and the rest of it goes the way the first piece
-// sends it.
-struct Rest {
-	enum Way : uint8_t {
-		none, // no line goes on
-		copy, // a comment line: as it stands
-		drop, // behind a remark cut, or a zero byte: not at all
-		cut,  // a statement line: up to a remark, from the state in cut
-		end,  // behind a remark cut: nothing but the line end, CR LF when
-		      // the line ends so and holds no zero byte
-	} way = none;
-	Constant state;
-	// The line's first byte, while it stays at hand: a Hollerith count
-	// may stand before the piece that holds its H.
-	const char *start = nullptr;
-	unsigned long fills = 0;
-	bool cr = false; // the last piece written ended with a CR
-};
-
-Rest rest;
-
-// The line end behind a remark cut, for the piece that ends the line, the
-// raw characters at p: CR LF when the line ends so.
-void end_line(const char *p, int raw)
-{
-	bool crlf = raw >= 2 ? p[raw - 2] == '\r' : rest.cr;
-	put_text(crlf ? "\r\n" : "\n");
-}
-
-// Where the rest of a line goes whose first piece, the raw characters at
-// p, pass 2 has just written.
-Rest after_first_piece(const Input &in, const char *p, int raw)
-{
-	Rest r;
-	int n = before_zero(p, raw);
-	if (n < raw) {
-		r.way = Rest::drop;
-		return r;
-	}
-	int i = skip_blanks(p, raw);
-	if (is_comment_mark(p[0]) || kept_as_is(p, raw, i)) {
-		r.way = Rest::copy;
-		return r;
-	}
-	int field;
-	if (open_at(in, p, raw, r.state, &field)) {
-		r.way = cut_from(p, raw, field, r.state) < raw ? Rest::drop : Rest::cut;
-		return r;
-	}
-	// Up to the first quote, "!" or H, only a "{" changes anything.
-	const void *brace = std::memchr(p, '{', std::size_t(raw));
-	int b = brace ? int(static_cast<const char *>(brace) - p) : raw;
-	int from = first_constant_mark(p, 0, b);
-	r.way = from < raw && cut_from(p, raw, from, r.state) < raw ? Rest::drop : Rest::cut;
-	return r;
-}
-
-// A piece of a line whose remark was cut, the raw characters at p, n of
-// them before any zero byte: the line end comes with the piece that ends
-// the line, LF when a zero byte cut its text short.
-void owe_line_end(const char *p, int raw, int n)
-{
-	if (n < raw) {
-		put_char('\n');
-		rest.way = Rest::drop;
-	} else if (p[raw - 1] == '\n') {
-		end_line(p, raw);
-	}
-	rest.cr = p[raw - 1] == '\r';
-}
-
-// A later piece of a long line, the raw characters at p, of the input in.
-void write_rest(const Input &in, const char *p, int raw)
-{
-	int n = before_zero(p, raw);
-	// The line from its start where that is still at hand, so that the
-	// cut can look back.
-	int back = rest.start && rest.fills == in.fills ? int(p - rest.start) : 0;
-	switch (rest.way) {
-	case Rest::none:
-	case Rest::drop:
-		return;
-	case Rest::end:
-		owe_line_end(p, raw, n);
-		return;
-	case Rest::copy:
-		put_span(p, std::size_t(n));
-		break;
-	case Rest::cut: {
-		// Where no constant is open, only a quote, "!" or H, and a "{",
-		// can change anything: the piece is passed over up to them.
-		int from = 0;
-		if (rest.state.quote == 0 && rest.state.hollerith == 0) {
-			const void *brace = std::memchr(p, '{', std::size_t(n));
-			int b = brace ? int(static_cast<const char *>(brace) - p) : n;
-			from = rest.state.remark ? b : first_constant_mark(p, 0, b);
-		}
-		int cut = from < n ? cut_from(p - back, n + back, from + back, rest.state) - back : n;
-		put_span(p, std::size_t(cut));
-		if (cut < n) {
-			rest.way = Rest::end;
-			owe_line_end(p, raw, n);
-			return;
-		}
-		break;
-	}
-	}
-	if (n < raw)
-		rest.way = Rest::drop;
-}
-
-// A long line whose rewrite, of its first piece, the raw characters at p,
-// took the taken bytes behind it: the rest of the line, line_rest bytes,
-// goes as any line's rest goes, piece by piece, and the statement's lines
-// behind it become comment lines.
-void finish_long_line(const Input &in, const char *p, int raw, std::size_t taken)
-{
-	rest = after_first_piece(in, p, raw);
-	rest.start = p;
-	rest.fills = in.fills;
-	const char *q = p + raw, *end = q + line_rest;
-	while (q < end) {
-		int n = end - q > max_piece ? max_piece : int(end - q);
-		write_rest(in, q, n);
-		q += n;
-	}
-	if (rest.way == Rest::end && end[-1] != '\n')
-		put_char('\n');
-	rest = Rest();
-	comment_out(end, taken - line_rest);
-}
-
 // The unchanged lines from..to of the bytes at hand. In --f77, the lines
 // that end loops behind a statement go right behind it.
-inline void put_lines(const char *data, std::size_t from, std::size_t to)
+inline void put_lines(Pass2 &ps, const char *data, std::size_t from, std::size_t to)
 {
-	const char *at = f77 ? closers_at() : nullptr;
+	const char *at = ps.f77 ? closers_at(ps.loops77) : nullptr;
 	if (at && at >= data + from && at < data + to) {
 		put_span(data + from, std::size_t(at - (data + from)));
-		put_closers_now();
+		put_closers_now(ps.loops77);
 		put_span(at, std::size_t(data + to - at));
 		return;
 	}
 	put_span(data + from, to - from);
 }
 
-// The lines picked from one run of blocks.
-std::array<Pick, max_picks> picks;
-
 // Where the pick pk of convert_blocks, a comment line that a continuation
 // line follows (behind comment lines too), leaves run, the end of what is
 // written: the initial line before it, when the scan did not pick it (it
 // lies at run or behind), is converted first, as the pieces convert it.
 // (Out of line: convert_blocks has all it calls inlined.)
-[[gnu::noinline]] std::size_t initial_first(const Input &in, const Pick &pk, std::size_t run)
+[[gnu::noinline]] std::size_t initial_first(Pass2 &ps, const Pick &pk, std::size_t run)
 {
+	const Input &in = *ps.in;
 	Behind b = initial_behind(in.data, run, pk.from, pk.raw);
 	if (b.at < 0)
 		return run;
 	std::size_t from = std::size_t(b.at);
 	if (from > run)
-		put_lines(in.data, run, from);
-	std::size_t taken = convert_piece(in, in.data + from, b.raw, pk.line - b.lines, true, -1);
+		put_lines(ps, in.data, run, from);
+	std::size_t taken = convert_piece(ps, in.data + from, b.raw, pk.line - b.lines, true, -1);
 	return from + std::size_t(b.raw) + taken;
 }
 
@@ -530,8 +374,10 @@ std::array<Pick, max_picks> picks;
 // not wholly done. The lines picked from each run of blocks go to
 // convert_piece; the others go out with their neighbours as one run of
 // input.
-[[gnu::flatten]] void convert_blocks(Input &in, Target t)
+[[gnu::flatten]] void convert_blocks(Pass2 &ps, Input &in, Target t)
 {
+	bool f77 = ps.f77;
+	auto &picks = ps.picks;
 	const char *data = in.data;
 	LineScan sc;
 	sc.b = sc.line_start = in.pos;
@@ -541,7 +387,7 @@ std::array<Pick, max_picks> picks;
 	// leaves the last bytes at hand to the pieces, until the input ends.
 	std::size_t end = in.at_eof ? in.end : in.end > lookahead ? in.end - lookahead : 0;
 	if (f77)
-		before_line77(in.line);
+		before_line77(ps.loops77, in.line);
 	while (sc.more && output_ok()) {
 		int n =
 		    pick_lines(t, data, end, sc, picks.data(), f77 ? Picking::f77 : Picking::plain);
@@ -557,14 +403,14 @@ std::array<Pick, max_picks> picks;
 			if (f77 && may_be_comment(data + pk.from, pk.raw, pk.lead) &&
 			    (pk.continued ||
 			     goes_on_behind(data + pk.from, pk.raw, data + in.end))) {
-				run = initial_first(in, pk, run);
+				run = initial_first(ps, pk, run);
 				if (pk.from < run)
 					continue;
 			}
 			if (pk.from > run)
-				put_lines(data, run, pk.from);
+				put_lines(ps, data, run, pk.from);
 			std::size_t taken =
-			    convert_piece(in, data + pk.from, pk.raw, pk.line, pk.stopped, pk.lead,
+			    convert_piece(ps, data + pk.from, pk.raw, pk.line, pk.stopped, pk.lead,
 			                  pk.continued);
 			run = pk.from + std::size_t(pk.raw) + taken;
 		}
@@ -574,7 +420,7 @@ std::array<Pick, max_picks> picks;
 	std::size_t upto =
 	    f77 ? before_trailing_comments(data, run, sc.line_start, in.end) : sc.line_start;
 	if (upto > run) {
-		put_lines(data, run, upto);
+		put_lines(ps, data, run, upto);
 		run = upto;
 	}
 	// A rewrite may have written lines beyond those scanned, the pieces
@@ -591,63 +437,69 @@ std::array<Pick, max_picks> picks;
 Result run_passes(Input &in, Reading how)
 {
 	in.line = 1;
-	rest = Rest();
-	f77 = how.f77;
+	// The run's state is taken once; its tables are written only where
+	// they are used, so that memory follows what the input needs.
+	std::unique_ptr<Labels> labels(new Labels);
+	std::unique_ptr<Pass2> pass(new Pass2);
+	Pass2 &ps = *pass;
+	ps.in = &in;
+	ps.f77 = how.f77;
+	ps.rest = LongLine();
 	// --f77 marks the labels in its survey's reading of the input.
-	if (f77) {
-		start_labels();
-		survey_loops(in, how.target, how.by_blocks, true);
-		finish_labels();
+	Findings findings;
+	if (ps.f77) {
+		start_labels(*labels);
+		findings = survey_loops(in, how.target, how.by_blocks, labels.get());
+		finish_labels(*labels);
 	} else {
-		pick_labels(in, how.target, how.by_blocks);
+		pick_labels(*labels, in, how.target, how.by_blocks);
 	}
 	if (in.failed)
 		return Result::read_failed;
 	unsigned long long seen = in.seen, sum = in.sum, mix = in.mix;
 	rewind(in);
-	start_loops();
-	start_loops77();
+	start_loops(ps.loops, *labels);
+	start_loops77(ps.loops77, *labels, findings);
 	bool more = true;
 	while (more && output_ok()) {
 		if (how.by_blocks)
-			convert_blocks(in, how.target);
+			convert_blocks(ps, in, how.target);
 		more = take_pieces(
 		    in, block_room,
 		    [&](const char *p, int raw, long line) {
 			    bool ended = p[raw - 1] == '\n';
-			    if (rest.way != Rest::none) {
-				    write_rest(in, p, raw);
+			    if (ps.rest.way != LongLine::none) {
+				    write_rest(ps.rest, in, p, raw);
 				    if (ended)
-					    rest.way = Rest::none;
+					    ps.rest.way = LongLine::none;
 				    return output_ok();
 			    }
-			    line_rest = 0;
-			    std::size_t taken = convert_piece(in, p, raw, line, true, -1);
-			    if (line_rest > 0)
-				    finish_long_line(in, p, raw, taken);
+			    ps.line_rest = 0;
+			    std::size_t taken = convert_piece(ps, p, raw, line, true, -1);
+			    if (ps.line_rest > 0)
+				    finish_long_line(in, p, raw, ps.line_rest, taken);
 			    if (taken > 0) {
 				    in.line += count_newlines(p + raw, taken);
 				    in.pos += taken;
 			    }
 			    if (!ended && taken == 0 && in.pos < in.end) {
-				    rest = after_first_piece(in, p, raw);
-				    rest.start = p;
-				    rest.fills = in.fills;
+				    ps.rest = after_first_piece(in, p, raw);
+				    ps.rest.start = p;
+				    ps.rest.fills = in.fills;
 			    }
 			    return output_ok();
 		    },
 		    flush_span);
 	}
 	// A remark cut off the last line, which has no newline, gets one.
-	if (rest.way == Rest::end)
+	if (ps.rest.way == LongLine::end)
 		put_char('\n');
-	rest = Rest();
 	// Loops are left open only when the whole input has been seen.
 	if (!in.failed && output_ok()) {
-		if (f77)
-			end_loops77();
+		if (ps.f77)
+			end_loops77(ps.loops77);
 		else
-			end_loops();
+			end_loops(ps.loops);
 	}
 	// The pending run may point into the read buffer: write it out now.
 	flush_span();

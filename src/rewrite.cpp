@@ -60,22 +60,12 @@ int past_field(const char *p, int n)
 int statement_end(const char *p, int n)
 {
 	int to = past_field(p, n), last = 0;
-	char quote = 0;
-	long hollerith = 0;
+	Constant st;
 	for (int j = 0; j < to; j++) {
-		char c = p[j];
-		if (quote) {
-			quote = c == quote ? 0 : quote;
-		} else if (hollerith > 0) {
-			hollerith--;
-		} else if (c == '!') {
+		step_constant(st, p, j);
+		if (st.comment)
 			break;
-		} else if (c == '\'' || c == '"') {
-			quote = c;
-		} else if (c == 'H' || c == 'h') {
-			hollerith = hollerith_at(p, j);
-		}
-		if (!is_blank(c))
+		if (!is_blank(p[j]))
 			last = j + 1;
 	}
 	return last;

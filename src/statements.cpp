@@ -142,6 +142,38 @@ std::size_t before_trailing_comments(const char *data, std::size_t low, std::siz
 	return at;
 }
 
+[[gnu::noinline]] bool open_at(const Input &in, const char *p, int raw, Constant &st, int *from,
+                               bool *known)
+{
+	if (known)
+		*known = false;
+	Field f = field_of(p, raw);
+	if (f.kind != LineKind::continuation)
+		return false;
+	const char *low = std::size_t(p - in.data) > look_back ? p - look_back : in.data;
+	bool first_byte = low == in.data && from_first_byte(in);
+	// Back over continuation and comment lines to the initial line.
+	const char *q = p;
+	for (;;) {
+		if (q == low)
+			return false;
+		const char *s = q - 1;
+		while (s > low && s[-1] != '\n')
+			s--;
+		if (s == low && !first_byte)
+			return false; // where it begins lies farther back
+		int n = q - s > max_piece ? max_piece : int(q - s);
+		q = s;
+		if (field_of(s, n).kind == LineKind::initial)
+			break;
+	}
+	st = open_constant(q, std::size_t(p - q));
+	*from = f.from;
+	if (known)
+		*known = true;
+	return st.quote != 0 || st.hollerith > 0;
+}
+
 Constant open_constant(const char *p, std::size_t n)
 {
 	Constant st;

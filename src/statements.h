@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "input.h"
 #include "line_rules.h"
 
 namespace looplab {
@@ -72,6 +73,15 @@ struct Judged {
 // go on in the statement field of a continuation line behind them. Nothing
 // is open behind a remark or a "!" comment.
 Constant open_constant(const char *p, std::size_t n);
+
+// Whether a character or Hollerith constant of its statement stands open
+// where the statement field of the line at p, raw characters, begins: a
+// continuation line whose statement's initial line begins less than
+// look_back bytes before it (or at the input's first byte), which are
+// always at hand. Then st is that constant and *from where the field
+// begins. *known, when asked, tells whether the initial line was found.
+bool open_at(const Input &in, const char *p, int raw, Constant &st, int *from,
+             bool *known = nullptr);
 
 // Whether the 8 characters at p begin with six SPACEs.
 [[gnu::always_inline]] inline bool six_spaces(const char *p)

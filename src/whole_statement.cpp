@@ -41,24 +41,16 @@ void add_field(WholeStatement &w, int k, Constant &st)
 	int j = l.from;
 	for (; j < to; j++) {
 		char c = l.p[j];
-		if (st.quote) {
-			if (c == st.quote)
-				st.quote = 0;
-			add('\'', j);
-		} else if (st.hollerith > 0) {
-			st.hollerith--;
+		// Each character of a constant, its quotes too, counts as a quote.
+		bool opens = !in_constant(st) && (c == '\'' || c == '"');
+		if (!step_constant(st, l.p, j) || opens) {
 			add('\'', j);
 		} else if (is_blank(c)) {
 			continue;
-		} else if (c == '\'' || c == '"') {
-			st.quote = c;
-			add('\'', j);
 		} else if (c == ';') {
 			w.whole = false; // several statements
 			return;
 		} else {
-			if (c == 'H' || c == 'h')
-				st.hollerith = hollerith_at(l.p, j);
 			add(uppercase(c), j);
 		}
 	}

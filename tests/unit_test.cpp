@@ -27,11 +27,14 @@ struct Loaded {
 	}
 };
 
+// The table pass 1 fills.
+Labels labels;
+
 // Runs pass 1 over text.
 void take_stock(const std::string &text)
 {
 	Input in = memory_input(text.data(), text.size());
-	pick_labels(in, best_target(), true);
+	pick_labels(labels, in, best_target(), true);
 }
 
 // Captures the messages of one call.
@@ -101,26 +104,26 @@ TEST(LabelTable, WhatPassOneMarks)
 	           "44\n"
 	           "*55\n");
 	for (int n : {100, 9999, 12})
-		EXPECT_EQ(used[n], 2) << n;
+		EXPECT_EQ(labels.used[n], 2) << n;
 	for (int n : {5, 9876, 1000, 33, 44, 55, 1})
-		EXPECT_EQ(used[n], 1) << n;
+		EXPECT_EQ(labels.used[n], 1) << n;
 }
 
 TEST(LabelTable, OnlyALinesFirstPieceHasAField)
 {
 	std::string line = "      X = " + std::string(129, 'A') + "  321 Y\n  654 Z\n";
 	take_stock(line);
-	EXPECT_EQ(used[321], 1);
-	EXPECT_EQ(used[654], 2);
+	EXPECT_EQ(labels.used[321], 1);
+	EXPECT_EQ(labels.used[654], 2);
 }
 
 TEST(LabelTable, EmptyInputLeavesAllFree)
 {
 	take_stock("");
 	for (int n = 1; n <= max_label; n++)
-		ASSERT_EQ(used[n], 1) << n;
+		ASSERT_EQ(labels.used[n], 1) << n;
 	Said said;
-	EXPECT_EQ(new_label(0), 1);
+	EXPECT_EQ(new_label(labels, 0), 1);
 	EXPECT_EQ(said.get(), "");
 }
 
@@ -128,9 +131,9 @@ TEST(NewLabel, SkipsTakenNumbers)
 {
 	take_stock("    1 X\n    2 X\n    4 X\n");
 	Said said;
-	EXPECT_EQ(new_label(0), 3);
-	EXPECT_EQ(new_label(3), 5);
-	EXPECT_EQ(new_label(5), 6);
+	EXPECT_EQ(new_label(labels, 0), 3);
+	EXPECT_EQ(new_label(labels, 3), 5);
+	EXPECT_EQ(new_label(labels, 5), 6);
 	EXPECT_EQ(said.get(), "");
 }
 
@@ -138,11 +141,11 @@ TEST(NewLabel, Exhausted)
 {
 	take_stock(" 9998 X\n 9999 X\n");
 	Said said;
-	EXPECT_EQ(new_label(9996), 9997);
-	EXPECT_EQ(new_label(9997), 0);
-	EXPECT_EQ(new_label(9999), 0);
+	EXPECT_EQ(new_label(labels, 9996), 9997);
+	EXPECT_EQ(new_label(labels, 9997), 0);
+	EXPECT_EQ(new_label(labels, 9999), 0);
 	EXPECT_EQ(said.get(), "Insufficient label numbers.\nInsufficient label numbers.\n");
-	EXPECT_EQ(new_label(0), 1);
+	EXPECT_EQ(new_label(labels, 0), 1);
 }
 
 TEST(NewLabel, SameAsAWalkOverTheTable)
@@ -159,9 +162,9 @@ TEST(NewLabel, SameAsAWalkOverTheTable)
 	Said said;
 	for (int old = 0; old <= max_label; old++) {
 		int walk = old + 1;
-		while (walk <= max_label && used[walk] == 2)
+		while (walk <= max_label && labels.used[walk] == 2)
 			walk++;
-		ASSERT_EQ(new_label(int16_t(old)), walk <= max_label ? walk : 0) << old;
+		ASSERT_EQ(new_label(labels, int16_t(old)), walk <= max_label ? walk : 0) << old;
 	}
 }
 

@@ -1,4 +1,4 @@
-#include "forms77.h"
+#include "f77/statement77.h"
 
 #include <array>
 #include <cstring>

@@ -1,35 +1,39 @@
 // --f77: every loop in Fortran 77 form. DO WHILE and DO with no control
 // become IF and GO TO, EXIT and CYCLE become GO TO, construct names go,
 // END DO becomes a labelled CONTINUE, "!" comments move onto comment
-// lines. This file owns the stack of open loops of the mode and its label
-// counter; the lines it writes go through the layout at column 72.
+// lines. The line entry of pass 2 in this mode: the quick settling of
+// common lines, and the hand-over of the others, read whole, to the
+// restructuring.
 #pragma once
 
 #include <cstddef>
 
+#include "f77/restructure77.h"
+#include "f77/rewrite77.h"
+#include "labels.h"
 #include "line_rules.h"
+#include "f77/findings77.h"
 
 namespace looplab {
 
-// Empties the stack and sets the label counter to 0.
-void start_loops77();
+// Empties the stack and sets the label counter to 0; new labels are taken
+// from labels, and what becomes of labelled loops from findings, both of
+// the survey.
+void start_loops77(Loops77 &lp, const Labels &labels, const Findings &findings);
 
-// Before the piece of line line_no: writes the lines that end loops
-// behind the statement before, once that statement is over.
-void before_line77(long line_no);
-
-// Where in the input's bytes the statement ends behind which such lines
-// wait, nullptr when none do. Valid while the bytes at hand stay.
-const char *closers_at();
+// Where in the input's bytes the statement ends behind which the lines
+// that end loops wait, nullptr when none do. Valid while the bytes at hand
+// stay.
+const char *closers_at(const Loops77 &lp);
 // Writes them now.
-void put_closers_now();
+void put_closers_now(Loops77 &lp);
 
 // At the end of the input: those lines, then a report of every loop
 // still open.
-void end_loops77();
+void end_loops77(Loops77 &lp);
 
 // A preprocessor line (its n characters at p, "#" first) on line line_no.
-void preprocessor77(const char *p, int n, long line_no);
+void preprocessor77(Loops77 &lp, const char *p, int n, long line_no);
 
 // The line entry for the initial line in src, whose first significant
 // position is i, with its continuation lines in src.after. Returns true
@@ -39,7 +43,7 @@ void preprocessor77(const char *p, int n, long line_no);
 // plain: the block scan found no zero byte, "{", ":", ";" or "!" in the
 // line; such a line with no continuation line behind it is taken without
 // asking may_convert77 first.
-bool convert_line77(const Source &src, int i, std::size_t *taken, bool plain);
+bool convert_line77(Loops77 &lp, const Source &src, int i, std::size_t *taken, bool plain);
 
 // Whether convert_line77 could do anything with the statement line of raw
 // characters at p, whose first significant position is i; goes_on tells
@@ -48,15 +52,5 @@ bool convert_line77(const Source &src, int i, std::size_t *taken, bool plain);
 // scan found no zero byte, "{", ":", ";" or "!" in it.
 bool may_convert77(const char *p, int raw, const char *end, int i, bool goes_on, bool separator,
                    bool plain);
-
-// A comment line whose first non-blank character is "!", its n
-// characters at p with the line end: written with C in column 1.
-void write_bang_line(const char *p, int n);
-
-// A continuation line whose statement went out unchanged, its n
-// characters at p with the line end, where st is the constant open at its
-// statement field (from): a "!" comment on it moves onto a comment line
-// before it. Returns false, having written nothing, when it has none.
-bool continuation_bang77(const char *p, int n, int from, Constant st);
 
 } // namespace looplab

@@ -1,0 +1,199 @@
+#include "f77/candidates77.h"
+
+#include <cstring>
+
+#include "line_rules.h"
+#include "statements.h"
+
+namespace looplab {
+
+namespace {
+
+// Whether a continuation line of the statement whose initial line is src
+// (comment lines among them passed over) holds one of the characters
+// a, b, c and d, letters in lower case standing for both cases; also when
+// its lines do not all lie within a few KiB of the bytes at hand, as that
+// cannot be told.
+bool continuation_holds(const Source &src, char a, char b, char c, char d)
+{
+	const char *q = src.after, *end = src.after + src.after_len;
+	if (end - q > 4096)
+		end = q + 4096;
+	while (q < end) {
+		const char *nl =
+		    static_cast<const char *>(std::memchr(q, '\n', std::size_t(end - q)));
+		if (!nl)
+			return true;
+		int n = int(nl - q) + 1;
+		// Five blanks and a mark in column 6: the common continuation
+		// line; six blanks and a statement: an initial line.
+		bool continuation = n > 6 && q[0] == ' ' && q[1] == ' ' && q[2] == ' ' &&
+		                    q[3] == ' ' && q[4] == ' ' && !is_blank(q[5]) && q[5] != '0' &&
+		                    q[5] != 0;
+		if (!continuation) {
+			if (n > 7 && six_spaces(q) && !is_blank(q[6]) && q[6] != '!' && q[6] != 0)
+				return false;
+			LineKind kind = field_of(q, n > max_piece ? max_piece : n).kind;
+			if (kind == LineKind::initial)
+				return false;
+			continuation = kind == LineKind::continuation;
+		}
+		if (continuation)
+			for (const char *k = q; k < nl; k++) {
+				char f = char(*k | 0x20);
+				if (f == a || f == b || f == c || f == d)
+					return true;
+			}
+		q = nl + 1;
+	}
+	return true;
+}
+
+// Whether the name of p[i..k), blanks in it meaning nothing, may begin a
+// keyword that the survey or pass 2 acts on once a continuation line
+// completes it: DO, END DO, EXIT, CYCLE, IF, SUBROUTINE or FUNCTION.
+bool may_begin_keyword(const char *p, int i, int k)
+{
+	static constexpr const char *words[] = {"DO", "ENDDO", "EX", "CY", "IF", "SU", "FU"};
+	char letters[5];
+	int n = 0;
+	for (int j = i; j < k && n < 5; j++)
+		if (!is_blank(p[j]))
+			letters[n++] = uppercase(p[j]);
+	for (const char *w : words) {
+		int j = 0;
+		while (j < n && w[j] && letters[j] == w[j])
+			j++;
+		if (j == n || !w[j])
+			return true;
+	}
+	return false;
+}
+
+} // namespace
+
+bool survey_candidate(const char *p, int raw, const char *end, int i, bool goes_on, int separator)
+{
+	// (Most lines hold five blanks there.)
+	if (raw < 5 ||
+	    !((p[0] == ' ') & (p[1] == ' ') & (p[2] == ' ') & (p[3] == ' ') & (p[4] == ' ')))
+		for (int k = 0; k < 5 && k < raw && p[k] != '\t'; k++)
+			if (is_digit(p[k]))
+				return true;
+	// A 0 in column 6 marks an initial line: the statement begins behind it.
+	if (i == 5 && p[5] == '0')
+		for (i = 6; i < raw && is_blank(p[i]);)
+			i++;
+	if (i >= raw)
+		return false;
+	if (separator < 0)
+		separator = std::memchr(p + i, ';', std::size_t(raw - i)) != nullptr;
+	if (separator > 0 && std::memchr(p + i, ';', std::size_t(raw - i)))
+		return true;
+	// A construct name and ":" at the start; a statement of nothing but a
+	// name, which may go on into a keyword on the continuation line behind.
+	int k = i;
+	while (k < raw && (is_name_char(p[k]) || is_blank(p[k])))
+		k++;
+	if (k < raw && p[k] == ':')
+		return true;
+	// (A continuation line may follow behind comment lines too.) Only a
+	// name that may begin a keyword acted on, or a ":", ";" or "!" on a
+	// continuation line, makes the statement one to read.
+	if (k == raw || p[k] == '!' || p[k] == '{') {
+		if (p[raw - 1] != '\n')
+			return true;
+		if (goes_on || goes_on_behind(p, raw, end))
+			return may_begin_keyword(p, i, k) ||
+			       continuation_holds(after_line(p, raw, end), ':', ';', '!', '!');
+		// Else it is a statement of its own, read on below.
+	}
+	// The keywords the rewrite acts on, by their first significant letters
+	// (blanks inside a keyword mean nothing): DO, END DO, EXIT, CYCLE,
+	// SUBROUTINE, FUNCTION, and IF when an X or Y (of EXIT or CYCLE) stands
+	// in the line or the statement goes on.
+	// (Two of them first, and five only for EN, which may begin ENDDO.)
+	char sig[5];
+	int n = 0, at = i;
+	bool cut = false;
+	auto take = [&](int want) {
+		for (; !cut && at < raw && n < want; at++) {
+			if (is_blank(p[at]))
+				continue;
+			// Only letters count; a "!" or "{" ends them.
+			if (!is_letter(p[at]))
+				cut = true;
+			else
+				sig[n++] = uppercase(p[at]);
+		}
+	};
+	take(2);
+	if (n == 2 && sig[0] == 'E' && sig[1] == 'N')
+		take(5);
+	// Whether they begin with word. (A statement that a continuation line
+	// may complete is one of nothing but a name, taken above: here a
+	// character that is no letter ends the letters.)
+	auto starts = [&](const char *word) {
+		for (int k = 0; word[k]; k++)
+			if (k >= n || sig[k] != word[k])
+				return false;
+		return true;
+	};
+	if (n == 0)
+		return false;
+	switch (sig[0]) {
+	case 'D':
+		return starts("DO");
+	case 'E':
+		return starts("EX") || starts("ENDDO");
+	case 'C':
+		return starts("CY");
+	case 'S':
+		return starts("SU");
+	case 'F':
+		return starts("FU");
+	case 'I': {
+		if (!starts("IF"))
+			return false;
+		// An X or Y; or a condition still open, or closed with nothing
+		// behind it, at the line's end: the statement goes on behind
+		// comment lines. (Counted over the whole line, with no early
+		// exit, so that the loop can run on many characters at once.)
+		int xy = 0, depth = 0;
+		for (int k = i + 1; k < raw; k++) {
+			char c = char(p[k] | 0x20);
+			xy += (c == 'x') | (c == 'y');
+			depth += (p[k] == '(') - (p[k] == ')');
+		}
+		// A statement that goes on holds EXIT or CYCLE only with an X or
+		// Y in one of its lines; a ";" may begin another statement there,
+		// and a "!" comment there moves when the statement is rewritten.
+		if (goes_on)
+			return xy > 0 || p[raw - 1] != '\n' ||
+			       continuation_holds(after_line(p, raw, end), 'x', 'y', ';', '!');
+		int last = raw - 1;
+		while (last > i && is_blank(p[last]))
+			last--;
+		if (xy > 0 || depth > 0 || (depth == 0 && p[last] == ')'))
+			return true;
+		// Or the first letter of EXIT or CYCLE stands behind the condition
+		// and goes on behind comment lines (IF (c) E, then XIT on a
+		// continuation line; EX and CY hold an X or Y).
+		char lc = uppercase(p[last]);
+		if (lc != 'E' && lc != 'C')
+			return false;
+		int k = last - 1;
+		while (k > i && is_blank(p[k]))
+			k--;
+		if (p[k] != ')')
+			return false;
+		if (p[raw - 1] != '\n')
+			return true;
+		return goes_on_behind(p, raw, end);
+	}
+	default:
+		return false;
+	}
+}
+
+} // namespace looplab

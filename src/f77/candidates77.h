@@ -1,0 +1,18 @@
+// Which statement lines --f77 reads, in both its passes: a labelled line,
+// a DO, END DO, EXIT, CYCLE, routine start, IF that may hold EXIT or
+// CYCLE, a construct name, several statements, or a statement that goes
+// on and may complete a keyword there. Every other line is one that
+// neither pass acts on.
+#pragma once
+
+namespace looplab {
+
+// Whether the statement line of raw characters at p, whose first
+// significant position is i, may be one the survey (and pass 2 of --f77)
+// reads; goes_on: whether a continuation line may follow; separator:
+// whether the line holds a ":" or ";", -1 when not known. end: where the
+// bytes at hand end, for a look at the lines behind.
+bool survey_candidate(const char *p, int raw, const char *end, int i, bool goes_on,
+                      int separator);
+
+} // namespace looplab

@@ -1,0 +1,280 @@
+#include "f77/loops77.h"
+
+#include <cstring>
+
+#include "f77/candidates77.h"
+#include "layout.h"
+#include "output.h"
+#include "rewrite.h"
+#include "statements.h"
+
+namespace looplab {
+
+void start_loops77(Loops77 &lp, const Labels &labels, const Findings &findings)
+{
+	start_rewrites();
+	lp.labels = &labels;
+	lp.findings = &findings;
+	clear_loops77(lp.open);
+	lp.counter = 0;
+	lp.closers.n = 0;
+}
+
+[[gnu::noinline]] const char *closers_at(const Loops77 &lp) { return lp.closers.n > 0 ? lp.closers.at : nullptr; }
+
+[[gnu::noinline]] void put_closers_now(Loops77 &lp) { before_line77(lp, lp.closers.after + 1); }
+
+[[gnu::noinline]] void end_loops77(Loops77 &lp)
+{
+	if (lp.closers.n > 0)
+		before_line77(lp, lp.closers.after + 1);
+	for (int k = 0; k < lp.open.depth; k++)
+		say_line("Unclosed DO at line ", lp.open.stack[std::size_t(k)].line, "\n");
+	lp.open.depth = 0;
+}
+
+[[gnu::noinline]] void preprocessor77(Loops77 &lp, const char *p, int n, long line_no)
+{
+	preprocessor_groups77(lp.open, p, n, line_no, lp.counter);
+}
+
+namespace {
+
+// The lines the quick look settles, as reading them whole would have them:
+// 1 when the line is written, 0 when it is to be copied, -1 when it is to
+// be read whole after all (nothing is changed then).
+int quick_line(Loops77 &lp, const Source &src, const QuickLook &q)
+{
+	const char *p = src.p;
+	char out[max_laid_out];
+	int n = 0;
+	auto add = [&](const char *text, int count) {
+		std::memcpy(out + n, text, std::size_t(count));
+		n += count;
+	};
+	// The label in columns 1 to 5, then the line's text up to the keyword.
+	auto labelled_up_to_keyword = [&](int32_t label) {
+		label_field5(label, out);
+		n = 5;
+		add(p + 5, q.keyword - 5);
+	};
+	// (Tests in turn rather than a switch, the commonest first: the
+	// branches are then foreseen.)
+	if (q.what == Quick77::look)
+		return -1;
+	if (q.what == Quick77::block_do) {
+		// DO and a new label behind it, as the default conversion writes
+		// it where that stays by column 72; else laid out.
+		if (lp.open.depth >= max_open77) {
+			push(lp, Kind77::kept, src.line_no);
+			return 0;
+		}
+		int32_t top = next_label(lp);
+		Open *e = push(lp, top > 0 ? Kind77::counted : Kind77::kept, src.line_no);
+		if (top == 0)
+			return 0;
+		e->top = top;
+		e->indent = int16_t(q.keyword + 1);
+		char digits[8];
+		int d = digits_of(top, digits);
+		if (top <= max_label && q.last_sig + 1 + d <= last_column) {
+			write_labelled_do(src, q.after_keyword, int16_t(top));
+			return 1;
+		}
+		add(p, q.after_keyword);
+		add(" ", 1);
+		add(digits, d);
+		add(p + q.after_keyword, q.text - q.after_keyword);
+		write_laid_out(out, n, 6, Constant(), nullptr, 0, src.end());
+		return 1;
+	}
+	if (q.what == Quick77::end_do) {
+		// The end of a DO WHILE, of a loop that stays as it stands, or of
+		// one that became a counted one (a labelled CONTINUE).
+		if (lp.open.uncounted > 0) {
+			lp.open.uncounted--;
+			return 0;
+		}
+		if (lp.open.depth == 0)
+			return -1;
+		const Open &e = lp.open.stack[std::size_t(lp.open.depth - 1)];
+		if (e.kind == Kind77::cond && e.exit > 0) {
+			// GO TO n1 where END DO stood, then n2 CONTINUE.
+			lp.open.depth--;
+			add(p, q.keyword);
+			add("GO TO ", 6);
+			n += digits_of(e.top, out + n);
+			add(p + q.after_keyword, q.text - q.after_keyword);
+			const char *eol = src.end();
+			write_laid_out(out, n, 6, Constant(), nullptr, 0, eol);
+			put_new_line(e.exit, q.keyword + 1, "CONTINUE", 0, eol[0] == '\r');
+			return 1;
+		}
+		if (e.kind == Kind77::kept) {
+			lp.open.depth--;
+			return 0;
+		}
+		if (e.kind != Kind77::counted || e.exit != 0)
+			return -1;
+		lp.open.depth--;
+		if (e.top <= max_label && q.keyword + 8 <= last_column) {
+			write_continue(e.top, src, q.keyword, q.after_keyword);
+			return 1;
+		}
+		// n CONTINUE, n in columns 1 to 5, laid out.
+		labelled_up_to_keyword(e.top);
+		add("CONTINUE", 8);
+		add(p + q.after_keyword, q.text - q.after_keyword);
+		write_laid_out(out, n, 6, Constant(), nullptr, 0, src.end());
+		return 1;
+	}
+	if (q.what == Quick77::while_do) {
+		// n1 IF (.NOT.(c)) GO TO n2, n1 in columns 1 to 5.
+		if (lp.open.depth >= max_open77) {
+			push(lp, Kind77::kept, src.line_no);
+			return 0;
+		}
+		int32_t top = free_wide_label(*lp.labels, lp.counter),
+		        exit = top > 0 ? free_wide_label(*lp.labels, top) : 0;
+		if (exit == 0 || terminal_of(*lp.findings, src.line_no) == Terminal::unsafe)
+			return -1;
+		lp.counter = exit;
+		labelled_up_to_keyword(top);
+		add("IF (.NOT.", 9);
+		add(p + q.open, q.close + 1 - q.open);
+		add(") GO TO ", 8);
+		n += digits_of(exit, out + n);
+		add(p + q.close + 1, q.text - (q.close + 1));
+		write_laid_out(out, n, 6, Constant(), nullptr, 0, src.end());
+		Open *e = push(lp, Kind77::cond, src.line_no);
+		e->top = top;
+		e->exit = exit;
+		e->indent = int16_t(q.keyword + 1);
+		return 1;
+	}
+	if (q.what == Quick77::classic_do) {
+		// Kept as it stands unless its loop needs a fresh terminal.
+		Terminal t = terminal_of(*lp.findings, src.line_no);
+		if (lp.open.depth < max_open77 && t == Terminal::fresh)
+			return -1;
+		// (With no room left it stays as it stands, not pushed.)
+		if (Open *e = push(lp, Kind77::classic, src.line_no)) {
+			e->top = int32_t(q.do_label);
+			e->ends_at = q.do_label;
+			e->indent = int16_t(q.keyword + 1);
+			e->unsafe = t == Terminal::unsafe;
+		}
+	}
+	if (q.label > 0)
+		close_labelled(lp, q.label, src.line_no, std::strcmp(src.end(), "\r\n") == 0, false,
+		               src.after);
+	return 0;
+}
+
+// The quick look at the line of src, whose first significant position is
+// i, into q, a look not yet taken: at once for the commonest DO and END DO
+// lines. (Filled in where it stands: a look put together field by field
+// and then copied whole waits for its fields to be stored.)
+void common_look(const Source &src, int i, QuickLook &q)
+{
+	const char *p = src.p;
+	int text = quick_text(p, src.len);
+	if (text >= 0) {
+		Quick77 what = common77(p, text, &q.keyword, &q.after_keyword);
+		if (what != Quick77::look) {
+			if (!next_is_initial(src))
+				return;
+			q.what = what;
+			q.text = text;
+			while (p[text - 1] == ' ' || p[text - 1] == '\t')
+				text--;
+			q.last_sig = text;
+			return;
+		}
+	}
+	q = quick77(src, i, false);
+}
+
+} // namespace
+
+[[gnu::noinline]] bool may_convert77(const char *p, int raw, const char *end, int i, bool goes_on,
+                                     bool separator, bool plain)
+{
+	return survey_candidate(p, raw, end, i, goes_on, separator) ||
+	       (!plain && raw > 0 && std::memchr(p, '!', std::size_t(raw)));
+}
+
+[[gnu::noinline]] bool convert_line77(Loops77 &lp, const Source &src, int i, std::size_t *taken,
+                                      bool plain)
+{
+	*taken = 0;
+	if (plain && !src.goes_on) {
+		// (IF goes to the whole reading at once.)
+		int quick = -1;
+		if (!same_letter(src.p[i], 'I')) {
+			QuickLook q;
+			common_look(src, i, q);
+			quick = quick_line(lp, src, q);
+		}
+		if (quick >= 0)
+			return quick > 0;
+		if (!may_convert77(src.p, src.len, src.limit, i, false, false, true))
+			return false;
+	}
+	Field f = field_of(src.p, src.len);
+	if (f.kind != LineKind::initial)
+		return false;
+	int from = f.label >= 0 ? f.from : i;
+	bool bang = src.len > 0 && std::memchr(src.p, '!', std::size_t(src.len)) != nullptr;
+	Look77 lk = look77(src, from, f.label, lp.w, bang || src.goes_on);
+	bool done = false;
+	if (lk.st.end >= 0) {
+		// Several statements on the line.
+		done = convert_parts(lp, src, from, f.label);
+		if (f.label > 0)
+			close_labelled(lp, f.label, src.line_no, std::strcmp(src.end(), "\r\n") == 0, false,
+			               src.after);
+		return done;
+	}
+	switch (lk.form) {
+	case Form77::routine:
+		lp.counter = 0;
+		break;
+	case Form77::do_counted:
+	case Form77::do_cond:
+	case Form77::do_bare:
+	case Form77::do_other:
+		done = open_loop(lp, src, lk);
+		break;
+	case Form77::end_do:
+		done = close_loop(lp, src, lk);
+		break;
+	case Form77::exit_loop:
+	case Form77::cycle_loop:
+		done = jump(lp, src, lk);
+		break;
+	default:
+		break;
+	}
+	if (!done && lk.whole && lp.w.any_bang) {
+		Rewrite none(lp.w);
+		done = write_rewrite(none, src.line_no);
+	}
+	if (f.label > 0 && lk.form != Form77::end_do) {
+		std::size_t extent = lk.whole ? lp.w.extent : lk.st.extent;
+		std::size_t rest = lk.whole ? lp.w.rest : lk.st.line_rest;
+		if (rest > extent)
+			rest = extent; // the long line's rest only, no continuation line
+		const char *last = extent > 0 ? src.after + extent : src.p + src.len;
+		bool open_end = src.complete && extent == src.after_len && last > src.p &&
+		                last[-1] != '\n' && (extent > 0 || src.p + src.len == src.after);
+		close_labelled(lp, f.label, src.line_no + count_newlines(src.after + rest, extent - rest),
+		               std::strcmp(src.end(), "\r\n") == 0, open_end,
+		               src.after + extent);
+	}
+	if (done)
+		*taken = lp.w.extent;
+	return done;
+}
+
+} // namespace looplab

@@ -1,0 +1,74 @@
+// The loops open in pass 2 of --f77, and the branches of preprocessor
+// groups: each branch starts from the loops open at the #if and from the
+// label numbers given by then; after the #endif those of the first branch
+// stand.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "f77/statement77.h"
+
+namespace looplab {
+
+enum class Kind77 : uint8_t {
+	counted, // a block loop with control, given label top
+	cond,    // DO WHILE: its test has label top, exit its end
+	bare,    // DO with no control: it begins at label top
+	classic, // DO top ... top: a loop ended by a labelled statement
+	kept,    // left as it stands
+};
+
+struct Open {
+	Kind77 kind;
+	bool unsafe;     // EXIT and CYCLE are not to be rewritten into it
+	int16_t indent;  // the column of its DO
+	int32_t top;     // see Kind77
+	int32_t fresh;   // classic: the fresh terminal, 0 when it keeps top
+	int32_t exit;    // the label behind the loop, 0 until a jump needs it
+	long ends_at;    // the label of the statement that ends it, 0 for END DO
+	long line;       // its DO's line
+	Name name;
+};
+
+
+// Preprocessor groups: each branch starts from the loops open at the #if,
+// and from the label numbers given by then, so that the loops a branch
+// leaves open have the same labels as those of the branch before; after
+// the #endif those of the first branch stand.
+struct Group77 {
+	int at_if;
+	int first_depth;
+	int branches;
+	bool differ;
+	// A label given in a branch to a loop open at the #if (its exit label)
+	// stands behind the group: the branches behind take no label again.
+	bool escaped;
+	int32_t counter_at_if, counter_max;
+	std::array<Open, max_open77> saved, first;
+};
+struct OpenLoops77 {
+	std::array<Open, max_open77> stack;
+	int depth;
+	long uncounted; // loops opened while the stack was full
+	std::array<Group77, max_groups77> groups;
+	int n_groups, deeper;
+};
+
+inline void clear_loops77(OpenLoops77 &s)
+{
+	s.depth = 0;
+	s.uncounted = 0;
+	s.n_groups = s.deeper = 0;
+}
+
+// An exit label given to the loop at index k holds in the copies of the
+// groups too, so that a branch taken back keeps it.
+void share_exit(OpenLoops77 &s, int k);
+
+// A preprocessor line (its n characters at p, "#" first) on line line_no,
+// with counter the label counter of the routine; a message tells when the
+// branches of a group leave different loops open.
+void preprocessor_groups77(OpenLoops77 &s, const char *p, int n, long line_no, int32_t &counter);
+
+} // namespace looplab

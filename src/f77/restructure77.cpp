@@ -1,0 +1,515 @@
+#include "f77/restructure77.h"
+
+#include <cstring>
+
+#include "layout.h"
+#include "output.h"
+#include "rewrite.h"
+#include "statements.h"
+
+namespace looplab {
+
+int32_t next_label(Loops77 &lp)
+{
+	int32_t n = new_wide_label(*lp.labels, lp.counter);
+	if (n > 0)
+		lp.counter = n;
+	return n;
+}
+
+[[gnu::cold]] void cannot(const char *what, long line_no)
+{
+	if (std::strcmp(what, "EXIT") == 0)
+		say_line("Cannot restructure EXIT at line ", line_no, "\n");
+	else if (std::strcmp(what, "CYCLE") == 0)
+		say_line("Cannot restructure CYCLE at line ", line_no, "\n");
+	else
+		say_line("Cannot restructure loop at line ", line_no, "\n");
+}
+
+Open *push(Loops77 &lp, Kind77 kind, long line_no)
+{
+	if (lp.open.depth >= max_open77) {
+		say_line("Too many nested loops at line ", line_no, "\n");
+		lp.open.uncounted++;
+		return nullptr;
+	}
+	// A loop with control and no label behind DO that a jump from outside
+	// enters is written as the default mode writes it anyway: it is only
+	// said.
+	if (kind == Kind77::counted && terminal_of(*lp.findings, line_no) == Terminal::unsafe)
+		cannot("loop", line_no);
+	Open &e = lp.open.stack[std::size_t(lp.open.depth++)];
+	e = Open();
+	e.kind = kind;
+	e.line = line_no;
+	return &e;
+}
+
+namespace {
+
+// Removes the construct name of a DO, the blanks behind its ":" too.
+void drop_name(Loops77 &lp, Rewrite &rw, const Look77 &lk)
+{
+	if (!lk.named)
+		return;
+	int colon = lk.key - 1;
+	if (lp.w.sig_line[std::size_t(lk.key)] == lp.w.sig_line[0])
+		rw.edit(lp.w.sig_line[0], lp.w.sig_at[0], lp.w.sig_at[std::size_t(lk.key)], "");
+	else
+		rw.replace(0, colon + 1, "");
+}
+
+// The column where the statement's keyword stands, for the lines written
+// behind it.
+int keyword_column(Loops77 &lp, const Look77 &lk)
+{
+	int line = lp.w.sig_line[std::size_t(lk.start)];
+	if (line != 0)
+		return 7;
+	return column_at(lp.w.lines[0].p, lp.w.sig_at[std::size_t(lk.start)]);
+}
+
+// The lines that end a loop behind its last statement: a fresh terminal,
+// the jump back of a DO WHILE or DO with no control, the exit label.
+void put_closers(const Open &e, bool crlf)
+{
+	switch (e.kind) {
+	case Kind77::classic:
+		if (e.fresh > 0)
+			put_new_line(e.fresh, e.indent, "CONTINUE", 0, crlf);
+		break;
+	case Kind77::cond:
+	case Kind77::bare:
+		put_new_line(0, e.indent, "GO TO ", e.top, crlf);
+		break;
+	default:
+		break;
+	}
+	if (e.exit > 0 && e.kind != Kind77::kept)
+		put_new_line(e.exit, e.indent, "CONTINUE", 0, crlf);
+}
+
+} // namespace
+
+// A DO statement.
+bool open_loop(Loops77 &lp, const Source &src, const Look77 &lk)
+{
+	// DO 0 names no statement: a label put in before the 0 would make
+	// another one of it.
+	if (lk.st.zero_label) {
+		cannot("loop", src.line_no);
+		push(lp, Kind77::kept, src.line_no);
+		return false;
+	}
+	if (!lk.whole || lk.form == Form77::do_other) {
+		// Not read whole (a long line, a zero byte, several statements)
+		// or a form with no Fortran 77 rewrite: a plain DO is rewritten
+		// as the default mode does, any other is left as it is.
+		const Judged &st = lk.st;
+		if (st.form == DoForm::counted && st.do_label == 0 && !st.named && st.end < 0 &&
+		    lp.counter < max_label &&
+		    st.after_keyword >= 0 && st.continuation_lines == 0 && lk.label >= 0) {
+			Open *e = push(lp, Kind77::counted, src.line_no);
+			if (!e)
+				return false;
+			e->top = next_label(lp);
+			e->indent = 7;
+			if (e->top == 0) {
+				e->kind = Kind77::kept;
+				return false;
+			}
+			if (lp.w.any_bang)
+				cannot("loop", src.line_no);
+			write_labelled_do(src, st.after_keyword, int16_t(e->top));
+			return true;
+		}
+		// A labelled loop needs no rewrite unless a jump aims at it.
+		bool classic = st.form == DoForm::counted && st.do_label > 0 && st.do_label < 100000;
+		if (classic ? terminal_of(*lp.findings, src.line_no) != Terminal::as_is : true)
+			cannot("loop", src.line_no);
+		Open *e = push(lp, classic ? Kind77::classic : Kind77::kept, src.line_no);
+		if (e) {
+			e->top = int32_t(st.do_label);
+			e->ends_at = st.do_label;
+			e->unsafe = true;
+		}
+		return false;
+	}
+	// With no room left the loop stays as it stands: it is not pushed, so
+	// nothing would end what a rewrite begins.
+	if (lp.open.depth >= max_open77) {
+		push(lp, Kind77::kept, src.line_no);
+		return false;
+	}
+	// (A DO WHILE or DO with no control that a jump enters from outside is
+	// not to be restructured either.)
+	bool body = lk.form == Form77::do_cond || lk.form == Form77::do_bare;
+	Terminal t = lk.do_label > 0 || body ? terminal_of(*lp.findings, src.line_no) : Terminal::as_is;
+	if (t == Terminal::unsafe && lk.form != Form77::do_counted) {
+		cannot("loop", src.line_no);
+		Open *e = push(lp, Kind77::kept, src.line_no);
+		if (e)
+			e->ends_at = lk.do_label;
+		return false;
+	}
+	Rewrite rw(lp.w);
+	rw.indent = keyword_column(lp, lk);
+	Kind77 kind = Kind77::kept;
+	int32_t top = 0, exit = 0, fresh = 0;
+	int after_do = lp.w.sig_at[std::size_t(lk.key + 1)] + 1;
+	switch (lk.form) {
+	case Form77::do_counted:
+		if (lk.do_label > 0) {
+			kind = Kind77::classic;
+			top = int32_t(lk.do_label);
+			if (t == Terminal::fresh) {
+				fresh = next_label(lp);
+				// The label behind DO becomes the fresh one.
+				int a = lk.key + 2, b = a;
+				while (b < lp.w.count_sig && is_digit(lp.w.sig[std::size_t(b)]))
+					b++;
+				rw.replace(a, b, "", fresh);
+			}
+		} else {
+			kind = Kind77::counted;
+			top = next_label(lp);
+			// As the default rewrite puts it: a SPACE and the label
+			// behind DO, and a SPACE behind that where none follows.
+			int o_line = lp.w.sig_line[std::size_t(lk.key + 1)];
+			const StatementLine &l = lp.w.lines[std::size_t(o_line)];
+			bool more = after_do < l.n && l.p[after_do] != ' ';
+			rw.edit(o_line, after_do, after_do, " ", top, more ? " " : "");
+		}
+		break;
+	case Form77::do_cond: {
+		kind = Kind77::cond;
+		top = lk.label > 0 ? int32_t(lk.label) : next_label(lp);
+		exit = next_label(lp);
+		if (lk.label == 0)
+			rw.set_label = top;
+		// DO [label] WHILE (c) -> IF (.NOT.(c)) GO TO exit
+		int open_line = lp.w.sig_line[std::size_t(lk.open)];
+		int b = lk.open;
+		if (lp.w.sig_line[std::size_t(lk.start)] == open_line) {
+			rw.edit(open_line, lp.w.sig_at[std::size_t(lk.start)], lp.w.sig_at[std::size_t(lk.open)],
+			        "IF (.NOT.");
+		} else {
+			rw.replace(lk.start, b, "IF (.NOT.");
+		}
+		int close_at = lp.w.sig_at[std::size_t(lk.close)] + 1;
+		rw.edit(lp.w.sig_line[std::size_t(lk.close)], close_at, close_at, ") GO TO ", exit);
+		break;
+	}
+	case Form77::do_bare:
+		kind = Kind77::bare;
+		top = lk.label > 0 ? int32_t(lk.label) : next_label(lp);
+		if (lk.label == 0)
+			rw.set_label = top;
+		rw.replace(lk.start, lp.w.count_sig, "CONTINUE");
+		break;
+	default:
+		break;
+	}
+	if (lk.form == Form77::do_counted)
+		drop_name(lp, rw, lk);
+	if (top == 0 && kind != Kind77::classic) {
+		Open *e = push(lp, Kind77::kept, src.line_no);
+		if (e)
+			e->ends_at = lk.do_label;
+		return false;
+	}
+	bool written;
+	if (kind == Kind77::counted && !lk.named && lk.st.after_keyword >= 0 && top <= max_label &&
+	    fits(rw)) {
+		write_labelled_do(src, lk.st.after_keyword, int16_t(top));
+		written = true;
+	} else if (rw.n_edits == 0 && rw.set_label == 0 && !lp.w.any_bang) {
+		written = false;
+	} else {
+		written = write_rewrite(rw, src.line_no);
+		if (!written && kind != Kind77::classic) {
+			// Too long once rewritten: as the default conversion writes
+			// it, a label behind DO where it stands whole on the first
+			// line, else as it stands.
+			const Judged &st = lk.st;
+			bool plain = lk.do_label == 0 && !st.named && st.after_keyword >= 0 &&
+			             lk.label == 0 && lp.counter < max_label;
+			Open *e = push(lp, plain ? Kind77::counted : Kind77::kept, src.line_no);
+			if (!e)
+				return false;
+			e->ends_at = lk.do_label;
+			if (!plain)
+				return false;
+			e->top = next_label(lp);
+			e->indent = int16_t(rw.indent);
+			write_labelled_do(src, st.after_keyword, int16_t(e->top));
+			return true;
+		}
+		if (!written)
+			fresh = 0;
+	}
+	Open *e = push(lp, kind, src.line_no);
+	if (e) {
+		e->top = top;
+		e->exit = exit;
+		e->fresh = fresh;
+		e->ends_at = lk.do_label;
+		e->indent = int16_t(rw.indent);
+		e->name = lk.name;
+		e->unsafe = t == Terminal::unsafe;
+	}
+	return written;
+}
+
+// An END DO statement.
+bool close_loop(Loops77 &lp, const Source &src, const Look77 &lk)
+{
+	if (lp.open.uncounted > 0) {
+		lp.open.uncounted--;
+		return false;
+	}
+	Rewrite rw(lp.w);
+	if (lk.whole) {
+		rw.indent = keyword_column(lp, lk);
+		rw.replace(lk.key, lk.key_end, "CONTINUE");
+	}
+	bool labelled = lk.label > 0;
+	bool one_line = lk.whole && lp.w.count == 1 && !lp.w.any_bang && !lk.named &&
+	                lk.st.keyword >= 0 && lk.st.continuation_lines == 0;
+	if (lp.open.depth == 0) {
+		if (labelled)
+			return false;
+		say_line("Unmatched END DO at line ", src.line_no, "\n");
+		if (one_line && fits(rw)) {
+			write_continue(-1, src, lk.st.keyword, lk.st.after_keyword);
+			return true;
+		}
+		return lk.whole && write_rewrite(rw, src.line_no);
+	}
+	Open e = lp.open.stack[std::size_t(--lp.open.depth)];
+	if (!lk.whole) {
+		// Not read whole: the default rewrite of a converted loop's end,
+		// when its keyword stands on this line.
+		if (e.kind == Kind77::counted && lk.st.keyword >= 0 && lk.st.continuation_lines == 0 &&
+		    e.top <= max_label && e.exit == 0) {
+			// A "!" comment stays on such a line.
+			if (lp.w.any_bang)
+				cannot("loop", src.line_no);
+			if (labelled)
+				write_labelled_end(src, lk.st.keyword, lk.st.after_keyword, e.top);
+			else
+				write_continue(e.top, src, lk.st.keyword, lk.st.after_keyword);
+			return true;
+		}
+		if (e.kind != Kind77::kept)
+			cannot("loop", src.line_no);
+		return false;
+	}
+	switch (e.kind) {
+	case Kind77::kept: {
+		if (!lp.w.any_bang)
+			return false;
+		Rewrite none(lp.w);
+		return write_rewrite(none, src.line_no);
+	}
+	case Kind77::counted:
+		if (one_line && e.exit == 0 && e.top <= max_label) {
+			int32_t set = rw.set_label;
+			if (!labelled)
+				rw.set_label = e.top;
+			bool one = fits(rw);
+			rw.set_label = set;
+			if (one) {
+				if (labelled)
+					write_labelled_end(src, lk.st.keyword, lk.st.after_keyword, e.top);
+				else
+					write_continue(e.top, src, lk.st.keyword, lk.st.after_keyword);
+				return true;
+			}
+		}
+		if (labelled)
+			rw.add_after(e.top, "CONTINUE");
+		else
+			rw.set_label = e.top;
+		break;
+	case Kind77::classic:
+		// DO 10 ... 10 END DO: only its own label may end it.
+		if (lk.label != e.top) {
+			cannot("loop", src.line_no);
+			return false;
+		}
+		if (e.fresh > 0)
+			rw.add_after(e.fresh, "CONTINUE");
+		break;
+	case Kind77::cond:
+	case Kind77::bare:
+		if (labelled) {
+			rw.add_after(0, "GO TO ", e.top);
+		} else {
+			rw = Rewrite(lp.w);
+			rw.indent = keyword_column(lp, lk);
+			rw.replace(lk.key, lk.key_end, "GO TO ", e.top);
+		}
+		break;
+	}
+	if (e.exit > 0)
+		rw.add_after(e.exit, "CONTINUE");
+	if (!write_rewrite(rw, src.line_no)) {
+		// Written as it stands: the loop is then open no more here, but
+		// its jumps have lost their target.
+		cannot("loop", src.line_no);
+		return false;
+	}
+	return true;
+}
+
+// An EXIT or CYCLE, alone or in a logical IF.
+bool jump(Loops77 &lp, const Source &src, const Look77 &lk)
+{
+	bool is_exit = lk.form == Form77::exit_loop;
+	const char *what = is_exit ? "EXIT" : "CYCLE";
+	if (!lk.whole) {
+		cannot(what, src.line_no);
+		return false;
+	}
+	int k = lp.open.depth - 1;
+	if (lk.named)
+		while (k >= 0 && !(lp.open.stack[std::size_t(k)].name == lk.name))
+			k--;
+	if (k < 0 || lp.open.uncounted > 0) {
+		if (is_exit)
+			say_line("No loop for EXIT at line ", src.line_no, "\n");
+		else
+			say_line("No loop for CYCLE at line ", src.line_no, "\n");
+		return false;
+	}
+	Open &e = lp.open.stack[std::size_t(k)];
+	if (e.kind == Kind77::kept || e.unsafe) {
+		cannot(what, src.line_no);
+		return false;
+	}
+	int32_t target;
+	if (is_exit) {
+		if (e.exit == 0) {
+			e.exit = next_label(lp);
+			share_exit(lp.open, k);
+		}
+		target = e.exit;
+	} else {
+		target = e.kind == Kind77::classic && e.fresh > 0 ? e.fresh : e.top;
+	}
+	if (target == 0)
+		return false;
+	Rewrite rw(lp.w);
+	rw.replace(lk.key, lk.key_end, "GO TO ", target);
+	return write_rewrite(rw, src.line_no);
+}
+
+// The statements of a line parted by ";": the DO and END DO of plain
+// loops are rewritten as the default mode does; other loop statements are
+// left as they stand, with a message.
+bool convert_parts(Loops77 &lp, const Source &src, int from, long label)
+{
+	constexpr int max_parts = 16;
+	std::array<Part, max_parts> parts;
+	int n = 0;
+	bool rewritten = false;
+	for (int start = from; n < max_parts;) {
+		Part &part = parts[std::size_t(n++)];
+		part.start = start;
+		part.st = judge(src, start);
+		part.act = Act();
+		const Judged &st = part.st;
+		bool has_label = n == 1 && label > 0;
+		if (st.kind == Kind::do_loop) {
+			if (st.form == DoForm::counted && st.do_label == 0 && !st.zero_label && !st.named &&
+			    !has_label &&
+			    st.after_keyword >= 0 && lp.counter < max_label) {
+				Open *e = push(lp, Kind77::counted, src.line_no);
+				if (e) {
+					e->top = next_label(lp);
+					e->indent = 7;
+					part.act = {Act::do_label, e->top};
+				}
+			} else if (st.form == DoForm::counted && st.do_label > 0 && st.do_label < 100000) {
+				// A labelled loop stays as it is; EXIT and CYCLE are not
+				// rewritten into it.
+				terminal_of(*lp.findings, src.line_no);
+				Open *e = push(lp, Kind77::classic, src.line_no);
+				if (e) {
+					e->top = int32_t(st.do_label);
+					e->ends_at = st.do_label;
+					e->unsafe = true;
+				}
+			} else {
+				cannot("loop", src.line_no);
+				Open *e = push(lp, Kind77::kept, src.line_no);
+				if (e) {
+					e->ends_at = st.do_label;
+					e->unsafe = true;
+				}
+			}
+		} else if (st.kind == Kind::end_do && st.keyword >= 0) {
+			if (lp.open.uncounted > 0) {
+				lp.open.uncounted--;
+			} else if (lp.open.depth > 0) {
+				const Open &e = lp.open.stack[std::size_t(--lp.open.depth)];
+				if (e.kind == Kind77::counted && e.exit == 0 && e.top <= max_label)
+					part.act = {has_label ? Act::labelled_end : Act::end, e.top};
+				else if (e.kind != Kind77::kept)
+					cannot("loop", src.line_no);
+			} else if (!has_label) {
+				say_line("Unmatched END DO at line ", src.line_no, "\n");
+				part.act = {Act::end, -1};
+			}
+		}
+		rewritten |= part.act.what != Act::none;
+		if (st.end < 0)
+			break;
+		start = st.end + 1;
+	}
+	if (!rewritten)
+		return false;
+	write_split(src, parts.data(), n);
+	return true;
+}
+
+void close_labelled(Loops77 &lp, long label, long last_line, bool crlf, bool open_end, const char *end_at)
+{
+	// Loops opened while the stack was full stand inside its top: when
+	// that one ends here, they end here or before.
+	if (lp.open.uncounted > 0) {
+		if (lp.open.depth == 0 || lp.open.stack[std::size_t(lp.open.depth - 1)].ends_at != label)
+			return;
+		lp.open.uncounted = 0;
+	}
+	while (lp.open.depth > 0 && lp.open.stack[std::size_t(lp.open.depth - 1)].ends_at == label) {
+		const Open &e = lp.open.stack[std::size_t(--lp.open.depth)];
+		// Only loops with lines to end them wait: a labelled one with a
+		// fresh terminal or exit label, a DO WHILE or DO with no control.
+		bool lines = e.kind == Kind77::cond || e.kind == Kind77::bare ||
+		             (e.kind == Kind77::classic && (e.fresh > 0 || e.exit > 0));
+		if (!lines)
+			continue;
+		lp.closers.pending[std::size_t(lp.closers.n++)] = e;
+		lp.closers.after = last_line;
+		lp.closers.crlf = crlf;
+		lp.closers.newline = open_end;
+		lp.closers.at = end_at;
+	}
+}
+
+[[gnu::noinline]] void before_line77(Loops77 &lp, long line_no)
+{
+	if (lp.closers.n == 0 || line_no <= lp.closers.after)
+		return;
+	if (lp.closers.newline)
+		put_text(lp.closers.crlf ? "\r\n" : "\n");
+	lp.closers.newline = false;
+	for (int k = 0; k < lp.closers.n; k++)
+		put_closers(lp.closers.pending[std::size_t(k)], lp.closers.crlf);
+	lp.closers.n = 0;
+}
+
+} // namespace looplab

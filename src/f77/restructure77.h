@@ -1,0 +1,73 @@
+// What pass 2 of --f77 makes of each loop statement read whole: a DO, an
+// END DO, an EXIT or CYCLE, a line of several statements; and the lines
+// that end loops behind a labelled terminal statement, which wait until
+// that statement's last line is written. The state of the pass is here.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "f77/open_loops77.h"
+#include "f77/rewrite77.h"
+#include "f77/statement77.h"
+#include "labels.h"
+#include "line_rules.h"
+#include "f77/findings77.h"
+#include "whole_statement.h"
+
+namespace looplab {
+
+// Loops ended by a labelled statement, innermost first, whose closing
+// lines are written once the statement's last line is: behind line after.
+struct Closers {
+	std::array<Open, max_open77> pending;
+	int n;
+	long after;
+	bool crlf;
+	bool newline;   // the statement ended the input with no line end
+	const char *at; // where in the input's bytes it ends
+};
+
+// The state of pass 2 of --f77 over one input.
+struct Loops77 {
+	const Labels *labels;
+	const Findings *findings; // the survey's
+	OpenLoops77 open;
+	int32_t counter; // the label handed out last in the routine
+	Closers closers;
+	WholeStatement w; // the statement being rewritten
+};
+
+// The next label of the routine, 0 (with a message) when none is left.
+int32_t next_label(Loops77 &lp);
+
+// The message for a statement that stays as it stands: what is "EXIT",
+// "CYCLE" or "loop".
+void cannot(const char *what, long line_no);
+
+// Opens a loop of a kind on line line_no; nullptr, with a message, when
+// the stack is full (the loop is counted).
+Open *push(Loops77 &lp, Kind77 kind, long line_no);
+
+// A DO, END DO, EXIT or CYCLE read as lk (its statement in lp.w when read
+// whole), in src. Each returns true when it has written the statement.
+bool open_loop(Loops77 &lp, const Source &src, const Look77 &lk);
+bool close_loop(Loops77 &lp, const Source &src, const Look77 &lk);
+bool jump(Loops77 &lp, const Source &src, const Look77 &lk);
+
+// The statements of a line parted by ";", the first from position from,
+// label the line's statement label.
+bool convert_parts(Loops77 &lp, const Source &src, int from, long label);
+
+// A statement with label ends the labelled loops that name it: their
+// closing lines go behind its last line, last_line, which ends with CR LF
+// when crlf, ends the input with no line end when open_end, and ends at
+// end_at in the input's bytes.
+void close_labelled(Loops77 &lp, long label, long last_line, bool crlf, bool open_end,
+                    const char *end_at);
+
+// Before the piece of line line_no: writes the lines that end loops
+// behind the statement before, once that statement is over.
+void before_line77(Loops77 &lp, long line_no);
+
+} // namespace looplab

@@ -1,0 +1,300 @@
+#include "f77/rewrite77.h"
+
+#include <cstring>
+#include <utility>
+
+#include "layout.h"
+#include "output.h"
+#include "statements.h"
+
+namespace looplab {
+
+void label_field5(int32_t n, char *out)
+{
+	std::memset(out, ' ', 5);
+	for (int k = 4; n > 0 && k >= 0; k--, n /= 10)
+		out[k] = char('0' + n % 10);
+}
+
+int digits_of(int32_t n, char *out)
+{
+	char t[12];
+	int k = 0;
+	do {
+		t[k++] = char('0' + n % 10);
+		n /= 10;
+	} while (n > 0);
+	for (int j = 0; j < k; j++)
+		out[j] = t[k - 1 - j];
+	return k;
+}
+
+void put_new_line(int32_t label, int indent, const char *stmt, int32_t target, bool crlf)
+{
+	char text[32];
+	int s = int(std::strlen(stmt));
+	std::memcpy(text, stmt, std::size_t(s));
+	if (target > 0)
+		s += digits_of(target, text + s);
+	// It ends by column 72: the statement it closes may stand far right.
+	if (indent + s - 1 > last_column)
+		indent = last_column + 1 - s;
+	if (indent < 7)
+		indent = 7;
+	char line[max_laid_out];
+	label_field5(label, line);
+	int n = 5;
+	while (n < indent - 1)
+		line[n++] = ' ';
+	std::memcpy(line + n, text, std::size_t(s));
+	n += s;
+	write_laid_out(line, n, 6, Constant(), nullptr, 0, crlf ? "\r\n" : "\n");
+}
+
+namespace {
+
+// Line k of w as rewritten, before its sequence field: into out, with the
+// position where its statement field begins there. Sets *emptied when a
+// continuation line has no statement text left.
+int build_line(const Rewrite &rw, int k, char *out, int *from_out, bool *emptied)
+{
+	const StatementLine &l = rw.w->lines[std::size_t(k)];
+	int stop = l.bang >= 0 ? l.bang : l.cut;
+	int fe = l.to < stop ? l.to : stop;
+	int n = 0;
+	if (k == 0 && rw.set_label > 0) {
+		label_field5(rw.set_label, out);
+		n = 5;
+		int head = l.from < 6 ? l.from : 6;
+		const void *tab = head > 0 ? std::memchr(l.p, '\t', std::size_t(head)) : nullptr;
+		int rest = tab ? int(static_cast<const char *>(tab) - l.p) : 5;
+		if (rest < l.from) {
+			std::memcpy(out + n, l.p + rest, std::size_t(l.from - rest));
+			n += l.from - rest;
+		}
+	} else {
+		// A remark may begin before the statement field.
+		n = l.from < stop ? l.from : stop;
+		std::memcpy(out, l.p, std::size_t(n));
+	}
+	*from_out = n;
+	int j = l.from;
+	bool had = false, has = false;
+	for (int e = 0; e < rw.n_edits; e++) {
+		const Edit &ed = rw.edits[std::size_t(e)];
+		if (ed.line != k)
+			continue;
+		for (; j < ed.from && j < fe; j++) {
+			has |= !is_blank(l.p[j]);
+			out[n++] = l.p[j];
+		}
+		for (int q = j; q < ed.to; q++)
+			had |= !is_blank(l.p[q]);
+		std::memcpy(out + n, ed.text, std::size_t(ed.n));
+		n += ed.n;
+		has |= ed.n > 0;
+		j = ed.to;
+	}
+	for (; j < fe; j++) {
+		has |= !is_blank(l.p[j]);
+		out[n++] = l.p[j];
+	}
+	// Blanks behind the statement go where a comment was taken off, and
+	// before a sequence field, which is written from column 73 again.
+	if (l.bang >= 0 || l.cut > l.to)
+		while (n > *from_out && is_blank(out[n - 1]))
+			n--;
+	*emptied = l.kind == LineKind::continuation && had && !has;
+	return n;
+}
+
+// Where line k of w has its sequence field: characters that stood past
+// column 72 before a remark or comment.
+int sequence_of(const WholeStatement &w, int k, const char **seq)
+{
+	const StatementLine &l = w.lines[std::size_t(k)];
+	int stop = l.bang >= 0 ? l.bang : l.cut;
+	*seq = l.p + l.to;
+	return stop > l.to ? stop - l.to : 0;
+}
+
+// A comment line of a statement rewritten whole.
+void put_comment_line(const StatementLine &l)
+{
+	if (l.p[0] == '*') {
+		put_char('C');
+		put(l.p + 1, std::size_t(l.n - 1));
+	} else {
+		int i = skip_blanks(l.p, l.n);
+		if (i < l.n && l.p[i] == '!' && !is_comment_mark(l.p[0]) && l.p[0] != '#') {
+			write_bang_line(l.p, l.n);
+			put_text(l.eol);
+			return;
+		}
+		put(l.p, std::size_t(l.n));
+	}
+	put_text(l.eol);
+}
+
+// The comment of line l, from its "!", on a comment line of its own with
+// C in column 1 and the comment in the columns where it stood.
+void put_moved_comment(const StatementLine &l)
+{
+	put_char('C');
+	for (int j = l.p[0] == '\t' ? 0 : 1; j < l.bang; j++)
+		put_char(l.p[j] == '\t' ? '\t' : ' ');
+	put(l.p + l.bang, std::size_t(l.cut - l.bang));
+	// Its statement follows on a line of its own, even at the input's end.
+	put_text(*l.eol ? l.eol : "\n");
+}
+
+} // namespace
+
+bool write_rewrite(Rewrite &rw, long line_no)
+{
+	const WholeStatement &w = *rw.w;
+	rw.sort();
+	char out[max_laid_out];
+	int total = 0;
+	for (int k = 0; k < w.count; k++) {
+		const StatementLine &l = w.lines[std::size_t(k)];
+		if (l.kind == LineKind::comment)
+			continue;
+		int from;
+		bool emptied;
+		int n = build_line(rw, k, out, &from, &emptied);
+		if (emptied)
+			continue;
+		total += (k > 0) + continuations_for(out, n, from, l.at_from);
+	}
+	if (total > 19) {
+		say_line("Too many continuation lines at line ", line_no, "\n");
+		return false;
+	}
+	for (int k = 0; k < w.count; k++) {
+		const StatementLine &l = w.lines[std::size_t(k)];
+		if (l.kind != LineKind::comment && l.bang >= 0)
+			put_moved_comment(l);
+	}
+	// An initial line left with blanks alone (a construct name taken off)
+	// would be a comment line, and the line behind it would go on the
+	// statement before: it is written as a comment line, and the first
+	// continuation line with text left as the initial line.
+	int initial = 0;
+	if (w.count > 1) {
+		int from;
+		bool emptied;
+		int n = build_line(rw, 0, out, &from, &emptied);
+		bool blank = true;
+		for (int j = 0; j < n && blank; j++)
+			blank = is_blank(out[j]);
+		for (int k = 1; blank && k < w.count && initial == 0; k++) {
+			if (w.lines[std::size_t(k)].kind == LineKind::comment)
+				continue;
+			build_line(rw, k, out, &from, &emptied);
+			if (!emptied)
+				initial = k;
+		}
+	}
+	for (int k = 0; k < w.count; k++) {
+		const StatementLine &l = w.lines[std::size_t(k)];
+		if (l.kind == LineKind::comment) {
+			put_comment_line(l);
+			continue;
+		}
+		int from;
+		bool emptied;
+		int n = build_line(rw, k, out, &from, &emptied);
+		const char *eol = l.eol;
+		// The last line of the input may end with no line end; a line
+		// written behind it needs one.
+		if (*eol == 0 && (k + 1 < w.count || rw.n_after > 0))
+			eol = "\n";
+		if (k == initial && k > 0) {
+			// Its continuation mark goes: a blank in column 6, or the
+			// digit behind a TAB taken off.
+			const void *tab = std::memchr(out, '\t', std::size_t(from < 6 ? from : 6));
+			if (tab) {
+				int at = int(static_cast<const char *>(tab) - out) + 1;
+				std::memmove(out + at, out + at + 1, std::size_t(n - at - 1));
+				n--;
+				from--;
+			} else {
+				out[5] = ' ';
+			}
+		}
+		if (emptied || (k == 0 && initial > 0)) {
+			// As the continuation lines of a rewritten END DO: a comment.
+			put_char('C');
+			if (l.p[0] == '\t')
+				put(l.p, std::size_t(l.cut));
+			else
+				put(l.p + 1, std::size_t(l.cut - 1));
+			put_text(eol);
+			continue;
+		}
+		const char *seq;
+		int seq_n = sequence_of(w, k, &seq);
+		write_laid_out(out, n, from, l.at_from, seq, seq_n, eol);
+	}
+	bool crlf = std::strcmp(w.lines[0].eol, "\r\n") == 0;
+	for (int k = 0; k < rw.n_after; k++) {
+		const After &a = rw.after[std::size_t(k)];
+		put_new_line(a.label, rw.indent, a.stmt, a.target, crlf);
+	}
+	return true;
+}
+
+bool fits(Rewrite &rw)
+{
+	const WholeStatement &w = *rw.w;
+	rw.sort();
+	if (w.count != 1 || w.any_bang)
+		return false;
+	char out[max_laid_out];
+	int from;
+	bool emptied;
+	int n = build_line(rw, 0, out, &from, &emptied);
+	return ends_by_72(out, n);
+}
+
+[[gnu::noinline]] void write_bang_line(const char *p, int n)
+{
+	put_char('C');
+	if (p[0] == '\t')
+		put(p, std::size_t(n));
+	else if (n > 1)
+		put(p + 1, std::size_t(n - 1));
+}
+
+[[gnu::noinline]] bool continuation_bang77(const char *p, int n, int from, Constant st)
+{
+	StatementLine l;
+	l.p = p;
+	l.n = n;
+	while (l.n > 0 && (p[l.n - 1] == '\n' || p[l.n - 1] == '\r'))
+		l.n--;
+	l.eol = l.n + 2 == n ? "\r\n" : l.n + 1 == n ? "\n" : "";
+	Field f = field_of(p, n);
+	Constant at = st;
+	l.cut = st.quote != 0 || st.hollerith > 0 ? cut_from(p, l.n, from, at) : brace_cut_in(p, l.n, 0);
+	at = st;
+	int to = l.cut < f.to ? l.cut : f.to;
+	l.bang = bang_in(p, from, to, at);
+	// A piece of a longer line is taken only when its remark cuts the
+	// rest off: then nothing of the rest is written.
+	bool ends = n > 0 && p[n - 1] == '\n';
+	if (l.bang < 0 || (!ends && l.cut >= l.n))
+		return false;
+	if (!ends)
+		l.eol = "\n";
+	put_moved_comment(l);
+	int e = l.bang;
+	while (e > from && is_blank(p[e - 1]))
+		e--;
+	put(p, std::size_t(e));
+	put_text(l.eol);
+	return true;
+}
+
+} // namespace looplab
