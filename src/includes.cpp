@@ -71,24 +71,37 @@ void each_line(int fd, Line &&line)
 		line(head.data(), kept);
 }
 
-void labels_of(int dir, const char *name, int n, void (*take)(void *, long), void *ctx,
+// The regular file name in the folder, open; -1 when there is none.
+int open_regular(int dir, const char *name)
+{
+	if (dir < 0)
+		return -1;
+	int fd = ::openat(dir, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+	struct stat st;
+	if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+		::close(fd);
+		fd = -1;
+	}
+	return fd;
+}
+
+void labels_of(const Folders &in, const char *name, int n, void (*take)(void *, long), void *ctx,
                int depth)
 {
 	if (depth >= max_depth || !stays_inside(name, n))
 		return;
-	int fd = ::openat(dir, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+	int fd = open_regular(in.own, name);
+	for (int k = 0; fd < 0 && k < in.n_more; k++)
+		fd = open_regular(in.more[k], name);
 	if (fd < 0)
 		return;
-	struct stat st;
-	if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-		each_line(fd, [&](const char *p, int raw) {
-			take(ctx, label_value(p, before_zero(p, raw < 5 ? raw : 5)));
-			std::array<char, max_include_name + 1> inner;
-			int m = include_name(p, raw, inner.data());
-			if (m > 0)
-				labels_of(dir, inner.data(), m, take, ctx, depth + 1);
-		});
-	}
+	each_line(fd, [&](const char *p, int raw) {
+		take(ctx, label_value(p, before_zero(p, raw < 5 ? raw : 5)));
+		std::array<char, max_include_name + 1> inner;
+		int m = include_name(p, raw, inner.data());
+		if (m > 0)
+			labels_of(in, inner.data(), m, take, ctx, depth + 1);
+	});
 	::close(fd);
 }
 
@@ -132,15 +145,15 @@ int include_name(const char *p, int n, char *name)
 	return len;
 }
 
-void for_included_labels(int dir, const char *p, int n, void (*take)(void *ctx, long value),
-                         void *ctx)
+void for_included_labels(const Folders &in, const char *p, int n,
+                         void (*take)(void *ctx, long value), void *ctx)
 {
-	if (dir < 0)
+	if (in.own < 0 && in.n_more == 0)
 		return;
 	std::array<char, max_include_name + 1> name;
 	int m = include_name(p, n, name.data());
 	if (m > 0)
-		labels_of(dir, name.data(), m, take, ctx, 0);
+		labels_of(in, name.data(), m, take, ctx, 0);
 }
 
 } // namespace looplab

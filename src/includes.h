@@ -1,6 +1,7 @@
 // The labels of included files: a line INCLUDE 'name' brings in a file
 // whose labels belong to the routine that includes it, so new labels must
-// keep clear of them too. Included files are looked for beside the input.
+// keep clear of them too. Included files are looked for beside the input,
+// then in the folders given with -I.
 #pragma once
 
 namespace looplab {
@@ -16,13 +17,23 @@ constexpr int max_include_name = 255;
 // returned; else -1.
 int include_name(const char *p, int n, char *name);
 
+// The open folders that an included file is looked for in, in this order:
+// the input's own (-1 when not known), then those of -I (a compiler's
+// include path).
+struct Folders {
+	int own = -1;
+	const int *more = nullptr;
+	int n_more = 0;
+};
+
 // Calls take(ctx, value) with the label of every line of the file that the
 // INCLUDE line at p (n characters) names, and of the files that it
-// includes in turn, nested a few deep. The file is opened relative to the
-// folder dir (an open folder, -1 for none) and only when its name stays
-// inside that folder: no absolute name, no "..". Anything but a regular
-// file, and a file that cannot be opened or read, gives no labels.
-void for_included_labels(int dir, const char *p, int n, void (*take)(void *ctx, long value),
-                         void *ctx);
+// includes in turn, nested a few deep. The file is looked for in each of
+// the folders in turn, and only when its name stays inside the folder: no
+// absolute name, no "..". The first folder where the name is a regular
+// file gives the labels; a file that is nowhere, or cannot be read, gives
+// none.
+void for_included_labels(const Folders &in, const char *p, int n,
+                         void (*take)(void *ctx, long value), void *ctx);
 
 } // namespace looplab

@@ -12,6 +12,8 @@ namespace looplab {
 struct Input {
 	int fd = -1;                // -1 when the bytes are in memory
 	int dir = -1;               // the folder of the file, -1 when not known
+	const int *include_dirs = nullptr; // the folders of -I, looked in after dir
+	int n_include_dirs = 0;
 	const char *data = nullptr; // the bytes at hand
 	std::size_t pos = 0;        // start of the next piece in data
 	std::size_t end = 0;        // end of the bytes at hand

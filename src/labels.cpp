@@ -43,9 +43,8 @@ void mark(Labels &labels, const char *text, int n) { mark_value(labels, label_va
 void mark_included(Labels &labels, const Input &fp, const char *p, int n)
 {
 	for_included_labels(
-	    fp.dir, p, n,
-	    [](void *ctx, long value) { mark_value(*static_cast<Labels *>(ctx), value); },
-	    &labels);
+	    {fp.dir, fp.include_dirs, fp.n_include_dirs}, p, n,
+	    [](void *ctx, long value) { mark_value(*static_cast<Labels *>(ctx), value); }, &labels);
 }
 
 } // namespace

@@ -21,7 +21,11 @@ for message in "Usage: looplab <infile> <outfile>" "Cannot open" "Cannot rewind"
 	"Preprocessor branches open different loops at line" "Unknown option" \
 	"Cannot restructure loop at line" "Cannot restructure EXIT at line" \
 	"Cannot restructure CYCLE at line" "No loop for EXIT at line" "No loop for CYCLE at line" \
-	"Too many continuation lines at line"; do
+	"Too many continuation lines at line" \
+	"More than two file names: to convert many files, name a folder for them" \
+	"Free-form source" "looplab reads fixed form only; give" "needs a value" \
+	"Invalid number of jobs" "Not a folder" "Cannot make folder" "Two inputs named" \
+	": Killed by signal " " files failed" ": Cannot start a process"; do
 	grep -rqF "$message" "$source" || { echo "the program no longer says: $message"; status=1; }
 	case "$text" in
 	*"$message"*) ;;
