@@ -949,7 +949,8 @@ TEST(F77, NoLabelLeft)
 {
 	std::string in;
 	for (int n = 1; n <= 99999; n++)
-		in += std::string(5 - std::to_string(n).size(), ' ') + std::to_string(n) + " CONTINUE\n";
+		in += std::string(5 - std::to_string(n).size(), ' ') + std::to_string(n) +
+		      " CONTINUE\n";
 	std::string out = in;
 	in += "      DO I = 1, N\n      END DO\n" + comment_lines;
 	out += "      DO I = 1, N\n      END DO\n" + comment_lines;
@@ -965,7 +966,8 @@ TEST(F77, ManyCommentLinesBehindEndDo)
 	for (int k = 0; k < 60; k++)
 		comments += "C     NOTE " + std::to_string(k) + "\n";
 	std::string in = "      DO WHILE (X)\n      END DO\n" + comments + "      END\n";
-	std::string out = "    1 IF (.NOT.(X)) GO TO 2\n      GO TO 1\n    2 CONTINUE\n" + comments + "      END\n";
+	std::string out = "    1 IF (.NOT.(X)) GO TO 2\n      GO TO 1\n    2 CONTINUE\n" +
+	                  comments + "      END\n";
 	expect_every_reading(Mode::f77, in, out, "");
 }
 
@@ -1043,6 +1045,7 @@ TEST(F77, NameBehindCommentLinesAnywhere)
 		SCOPED_TRACE(pad);
 		std::string before = "C" + std::string(std::size_t(pad), '-') + "\n";
 		for (const std::string &after : {std::string(), comment_lines})
-			expect_every_reading(Mode::f77, before + loop + after, before + converted + after, "");
+			expect_every_reading(Mode::f77, before + loop + after,
+			                     before + converted + after, "");
 	}
 }
