@@ -82,7 +82,7 @@ constexpr uint8_t readers_of(Picking how)
 constexpr std::array<Keywords, 256> make_firsts(Picking how)
 {
 	std::array<Keywords, 256> t{};
-	Keywords mine = keywords_of(readers_of(how), unlabelled_too);
+	Keywords mine = keywords_of(readers_of(how), Which::unlabelled_too);
 	for (int c = 0; c < 256; c++) {
 		if ((c >= '0' && c <= '9') || c == '*' || c == '#')
 			t[std::size_t(c)] = any_lead;
@@ -123,7 +123,7 @@ template <Picking how>
 [[gnu::always_inline]] inline void leads(const char *p, uint64_t first, uint64_t starts,
                                          uint64_t *lead, uint64_t *if_lead)
 {
-	constexpr Keywords guarded = keywords_of(readers_of(how), is_guarded);
+	constexpr Keywords guarded = keywords_of(readers_of(how), Which::guarded);
 	uint64_t l = 0, i = 0;
 	for (; first; first &= first - 1) {
 		int e = __builtin_ctzll(first);

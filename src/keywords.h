@@ -53,19 +53,32 @@ static_assert(n_keywords <= 15, "a bit is kept for what is no keyword");
 
 constexpr Keywords all_keywords = Keywords((1u << n_keywords) - 1);
 
-// The keywords that readers act on, those of them that are guarded, and
-// those that matter without a label.
-constexpr Keywords keywords_of(uint8_t readers, bool (*pick)(const Keyword &) = nullptr)
+// Which of the keywords that readers act on: all, the guarded ones, those
+// that matter without a label too, those that judge does not tell.
+enum class Which : uint8_t { all, guarded, unlabelled_too, not_judged };
+
+constexpr bool is_one(const Keyword &k, Which which)
+{
+	switch (which) {
+	case Which::guarded:
+		return k.when == When::guarded;
+	case Which::unlabelled_too:
+		return k.when != When::labelled;
+	case Which::not_judged:
+		return !k.judged;
+	default:
+		return true;
+	}
+}
+
+constexpr Keywords keywords_of(uint8_t readers, Which which = Which::all)
 {
 	Keywords s = 0;
 	for (int k = 0; k < n_keywords; k++)
-		if ((keywords[k].readers & readers) && (!pick || pick(keywords[k])))
+		if ((keywords[k].readers & readers) && is_one(keywords[k], which))
 			s = Keywords(s | 1u << k);
 	return s;
 }
-constexpr bool is_guarded(const Keyword &k) { return k.when == When::guarded; }
-constexpr bool unlabelled_too(const Keyword &k) { return k.when != When::labelled; }
-constexpr bool not_judged(const Keyword &k) { return !k.judged; }
 
 constexpr int word_length(const char *w)
 {

@@ -177,7 +177,7 @@ Quick quick_look(const Source &src, int *at, long *stmt_label)
 	bool plain = *stmt_label == 0 && !src.brace && !src.separator && fits;
 	// No keyword of the conversion begins so, unless a construct name
 	// stands before it.
-	constexpr Keywords mine = keywords_of(by_default, unlabelled_too);
+	constexpr Keywords mine = keywords_of(by_default, Which::unlabelled_too);
 	Keywords begun = Keywords(letter_at[0][static_cast<unsigned char>(a)] & mine);
 	if (!begun)
 		return src.separator ? Quick::judge : Quick::unchanged;

@@ -101,7 +101,7 @@ bool name_only(Piece pc, int i)
 // keep its state.
 inline bool may_convert(Piece pc, int i, bool separator, bool continued)
 {
-	constexpr Keywords mine = keywords_of(by_default, unlabelled_too);
+	constexpr Keywords mine = keywords_of(by_default, Which::unlabelled_too);
 	const char *p = pc.text;
 	if (i >= pc.raw)
 		return false;

@@ -52,8 +52,8 @@ bool continuation_holds(const Source &src, char a, char b, char c, char d)
 
 // The keywords this mode reads whole when they begin a statement with no
 // label; IF among them only where its line holds what may make it matter.
-constexpr Keywords read_whole = keywords_of(by_f77, unlabelled_too);
-constexpr Keywords guarded = keywords_of(by_f77, is_guarded);
+constexpr Keywords read_whole = keywords_of(by_f77, Which::unlabelled_too);
+constexpr Keywords guarded = keywords_of(by_f77, Which::guarded);
 
 // Whether the name of p[i..k), blanks in it meaning nothing, may begin a
 // keyword that the survey or pass 2 acts on once a continuation line

@@ -309,7 +309,7 @@ QuickLook quick77(const Source &src, int i, bool survey)
 	} else {
 		// A keyword of this mode with no quick look of its own; blanks
 		// inside a keyword mean nothing.
-		if (keywords_begun(p[i], p[i + 1]) & keywords_of(by_f77, unlabelled_too))
+		if (keywords_begun(p[i], p[i + 1]) & keywords_of(by_f77, Which::unlabelled_too))
 			return look;
 		r.what = Quick77::other;
 	}
@@ -343,7 +343,7 @@ Look77 look77(const Source &src, int from, long label, WholeStatement &w, bool g
 	if (!maybe) {
 		// A keyword of this mode that judge does not tell: EXIT, CYCLE,
 		// CONTINUE, or IF with an X or Y (of EXIT or CYCLE).
-		constexpr Keywords unjudged = keywords_of(by_f77, not_judged);
+		constexpr Keywords unjudged = keywords_of(by_f77, Which::not_judged);
 		int j = from;
 		while (j < src.len && is_blank(src.p[j]))
 			j++;
