@@ -548,7 +548,7 @@ bool convert_line(Loops &lp, const Source &src, int i, std::size_t *taken, std::
 	for (int start = from; n < max_parts;) {
 		Part &part = parts[std::size_t(n++)];
 		part.start = start;
-		part.st = judge(src, start);
+		part.st = judge(src, start, lp.statement);
 		part.act = decide(lp, src, part.st, n == 1, f.label);
 		rewritten |= part.act.what != Act::none;
 		if (part.st.end < 0)

@@ -9,6 +9,7 @@
 #include "labels.h"
 #include "line_rules.h"
 #include "loop_stack.h"
+#include "whole_statement.h"
 
 namespace looplab {
 
@@ -17,6 +18,7 @@ struct Loops {
 	const Labels *labels;
 	int16_t label; // the label handed out last in the current routine, 0 when none
 	LoopStack stack;
+	Statement statement; // the statement being judged
 };
 
 // Empties the stack and sets the label counter to 0; new labels are taken

@@ -9,6 +9,7 @@
 
 #include "line_rules.h"
 #include "statements.h"
+#include "whole_statement.h"
 
 namespace looplab {
 

@@ -1,7 +1,7 @@
-// Statements as a compiler reads fixed form: which lines are comment,
-// initial or continuation lines, the statement field of each (columns 7
-// to 72), the statement label, and what a statement is, judged over its
-// continuation lines with blanks meaning nothing outside constants.
+// Lines as a compiler reads fixed form: which lines are comment, initial
+// or continuation lines, the statement field of each (columns 7 to 72),
+// the statement label; whether a continuation line follows a line, behind
+// comment lines too, and the constant a statement leaves open.
 #pragma once
 
 #include <cstddef>
@@ -28,44 +28,6 @@ struct Field {
 // The field of the n characters at p (a line's text, its newline
 // included or not).
 Field field_of(const char *p, int n);
-
-// What a statement is, as far as the loop conversion cares.
-enum class Kind : uint8_t {
-	other,   // anything else: an assignment, a declaration, ...
-	do_loop, // a DO statement
-	end_do,  // END DO or ENDDO, with or without a construct name
-	routine, // a SUBROUTINE or FUNCTION statement
-};
-
-enum class DoForm : uint8_t {
-	bare,    // DO, DO label: no loop control
-	counted, // DO var = e1, e2 [, e3]
-	cond,    // DO WHILE (...)
-	concurrent,
-};
-
-struct Judged {
-	Kind kind = Kind::other;
-	DoForm form = DoForm::bare;
-	long do_label = 0;  // the label after DO, 0 when none (or only zeros)
-	bool zero_label = false; // the label after DO is nothing but zeros
-	bool named = false; // a construct name before DO or behind END DO
-	int keyword = -1;   // where DO or END DO begins in the initial line
-	int after_keyword = -1; // where it ends there, or, for an END DO that
-	                        // runs on onto a continuation line, where its
-	                        // part on the initial line ends
-	bool runs_on = false;   // END DO: its keyword ends on a continuation line
-	int end = -1;           // position of the ";" that ends the statement in
-	                        // the initial line, -1 when none does
-	int continuation_lines = 0;
-	// Bytes of src.after that the statement's continuation lines, and the
-	// comment lines among them, take up.
-	std::size_t extent = 0;
-	// Bytes of src.after that the rest of an initial line longer than a
-	// piece takes up, its newline included; they come first in extent.
-	std::size_t line_rest = 0;
-	bool known = true; // false when its lines ran past the bytes at hand
-};
 
 // The constant that stands open at the end of the n bytes at p, the lines
 // of a statement from its initial line on (comment lines among them): a
@@ -180,10 +142,5 @@ inline Source after_line(const char *p, int raw, const char *end)
 // hand, which end at end; also when that cannot be told: the opposite of
 // next_is_initial. (Out of line: it is asked off the common paths.)
 bool goes_on_behind(const char *p, int raw, const char *end);
-
-// Judges the statement that begins at position from of the initial line in
-// src (its field start, or behind a ";"), with its continuation lines from
-// src.after.
-Judged judge(const Source &src, int from);
 
 } // namespace looplab

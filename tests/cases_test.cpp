@@ -684,3 +684,17 @@ TEST(Loops, TooManyOpen)
 	     "Too many nested loops at line 10003\n"},
 	});
 }
+
+// A continuation line is read as the output holds it: up to its remark,
+// which the remark rule finds from column 1, so that a brace in columns 1
+// to 6 leaves nothing of the line to its statement.
+TEST(Loops, RemarksOnContinuationLines)
+{
+	check({
+	    {"brace in column 1 of a continuation line",
+	     "      DO I = 1, 2\n         X = 1\n      END DO\n{    + was (a remark\n",
+	     "      DO 1 I = 1, 2\n         X = 1\n    1 CONTINUE\nC    + was (a remark\n"},
+	    {"a bare DO and a brace in column 1", "\tDO I=1,2\n\tDO\n{    +=1\n\tEND DO\n\tEND DO\n",
+	     "\tDO 1 I=1,2\n\tDO\n\n\tEND DO\n    1 CONTINUE\n"},
+	});
+}

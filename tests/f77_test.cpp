@@ -1049,3 +1049,15 @@ TEST(F77, NameBehindCommentLinesAnywhere)
 			                     before + converted + after, "");
 	}
 }
+
+// A continuation line is read as the output holds it, up to its remark:
+// a brace in column 1 leaves nothing of it to its statement, and nothing
+// of it is written.
+TEST(F77, RemarksOnContinuationLines)
+{
+	check77({
+	    {"brace in column 1 of a continuation line",
+	     "      DO I = 1, 2\n         X = 1\n      END DO\n{    + was (a remark\n",
+	     "      DO 1 I = 1, 2\n         X = 1\n    1 CONTINUE\n\n"},
+	});
+}

@@ -278,9 +278,9 @@ void jumps_and_ends(Jumps &jp, const char *p, int raw, int s, long line, bool go
 	}
 }
 
-bool jumps_gathered(Jumps &jp, const WholeStatement &w, long line)
+bool jumps_gathered(Jumps &jp, const Statement &w, long line)
 {
-	if (!w.whole || w.sig_full)
+	if (!w.whole)
 		return false;
 	const char *b = w.sig.data();
 	int n = w.count_sig, k = 0;
@@ -340,9 +340,9 @@ bool may_jump_on(const char *p, int raw, int s)
 	return k >= text || same_letter(p[k], 'G') || is_digit(p[k]);
 }
 
-bool continued_jump(Jumps &jp, const Source &src, long line, WholeStatement &statement)
+bool continued_jump(Jumps &jp, const Source &src, long line, Statement &statement)
 {
-	gather(src, statement);
+	read_statement(src, field_of(src.p, src.len).from, statement);
 	return statement.continuation_lines > 0 && jumps_gathered(jp, statement, line);
 }
 

@@ -116,7 +116,7 @@ void jumps_and_ends(Jumps &jp, const char *p, int raw, int s, long line, bool go
 // The labels that a jump statement gathered whole in w names: GO TO ...,
 // IF (c) GO TO ..., IF (e) n1, n2, n3. Returns false when it could not
 // be gathered whole.
-bool jumps_gathered(Jumps &jp, const WholeStatement &w, long line);
+bool jumps_gathered(Jumps &jp, const Statement &w, long line);
 
 // Whether the statement of the raw characters at p, which begins at s
 // with G or I, may name a jump's labels on a continuation line: a GO TO,
@@ -128,6 +128,6 @@ bool may_jump_on(const char *p, int raw, int s);
 // continuation lines follow it: read over all of them, into statement.
 // Returns false when none follows, or the statement could not be gathered
 // whole.
-bool continued_jump(Jumps &jp, const Source &src, long line, WholeStatement &statement);
+bool continued_jump(Jumps &jp, const Source &src, long line, Statement &statement);
 
 } // namespace looplab

@@ -261,8 +261,8 @@ void common_look(const Source &src, int i, QuickLook &q)
 		done = write_rewrite(none, src.line_no);
 	}
 	if (f.label > 0 && lk.form != Form77::end_do) {
-		std::size_t extent = lk.whole ? lp.w.extent : lk.st.extent;
-		std::size_t rest = lk.whole ? lp.w.rest : lk.st.line_rest;
+		std::size_t extent = lk.whole ? lp.w.written : lp.w.extent;
+		std::size_t rest = lp.w.rest;
 		if (rest > extent)
 			rest = extent; // the long line's rest only, no continuation line
 		const char *last = extent > 0 ? src.after + extent : src.p + src.len;
@@ -273,7 +273,7 @@ void common_look(const Source &src, int i, QuickLook &q)
 		               src.after + extent);
 	}
 	if (done)
-		*taken = lp.w.extent;
+		*taken = lp.w.written;
 	return done;
 }
 

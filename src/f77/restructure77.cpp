@@ -418,7 +418,7 @@ bool convert_parts(Loops77 &lp, const Source &src, int from, long label)
 	for (int start = from; n < max_parts;) {
 		Part &part = parts[std::size_t(n++)];
 		part.start = start;
-		part.st = judge(src, start);
+		part.st = judge(src, start, lp.w);
 		part.act = Act();
 		const Judged &st = part.st;
 		bool has_label = n == 1 && label > 0;

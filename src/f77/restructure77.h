@@ -35,7 +35,7 @@ struct Loops77 {
 	OpenLoops77 open;
 	int32_t counter; // the label handed out last in the routine
 	Closers closers;
-	WholeStatement w; // the statement being rewritten
+	Statement w; // the statement being rewritten
 };
 
 // The next label of the routine, 0 (with a message) when none is left.

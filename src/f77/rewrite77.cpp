@@ -110,7 +110,7 @@ int build_line(const Rewrite &rw, int k, char *out, int *from_out, bool *emptied
 
 // Where line k of w has its sequence field: characters that stood past
 // column 72 before a remark or comment.
-int sequence_of(const WholeStatement &w, int k, const char **seq)
+int sequence_of(const Statement &w, int k, const char **seq)
 {
 	const StatementLine &l = w.lines[std::size_t(k)];
 	int stop = l.bang >= 0 ? l.bang : l.cut;
@@ -152,7 +152,7 @@ void put_moved_comment(const StatementLine &l)
 
 bool write_rewrite(Rewrite &rw, long line_no)
 {
-	const WholeStatement &w = *rw.w;
+	const Statement &w = *rw.w;
 	rw.sort();
 	char out[max_laid_out];
 	int total = 0;
@@ -247,7 +247,7 @@ bool write_rewrite(Rewrite &rw, long line_no)
 
 bool fits(Rewrite &rw)
 {
-	const WholeStatement &w = *rw.w;
+	const Statement &w = *rw.w;
 	rw.sort();
 	if (w.count != 1 || w.any_bang)
 		return false;

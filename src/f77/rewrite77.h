@@ -41,7 +41,7 @@ struct After {
 };
 
 struct Rewrite {
-	const WholeStatement *w; // the statement rewritten
+	const Statement *w; // the statement rewritten
 	// The edits of one statement replace ranges of its significant
 	// characters that do not overlap, one edit for each line a range runs
 	// over, and insert at a few places: no more than one edit a line and a
@@ -53,7 +53,7 @@ struct Rewrite {
 	int n_after = 0;
 	int indent = 7;
 
-	explicit Rewrite(const WholeStatement &statement) : w(&statement) {}
+	explicit Rewrite(const Statement &statement) : w(&statement) {}
 
 	void edit(int line, int from, int to, const char *text, int32_t number = 0,
 	          const char *suffix = "")

@@ -16,7 +16,7 @@ namespace {
 
 // Whether the significant characters from k to the end are a name (or
 // nothing); the name goes to *name. False when it is too long.
-bool name_to_end(const WholeStatement &w, int k, Name *name)
+bool name_to_end(const Statement &w, int k, Name *name)
 {
 	int n = w.count_sig - k;
 	if (n > max_name || (n > 0 && !is_letter(w.sig[std::size_t(k)])))
@@ -30,7 +30,7 @@ bool name_to_end(const WholeStatement &w, int k, Name *name)
 }
 
 // EXIT or CYCLE and a name, from k to the end.
-bool exit_or_cycle(const WholeStatement &w, int k, Look77 &r)
+bool exit_or_cycle(const Statement &w, int k, Look77 &r)
 {
 	int after;
 	if (w.is(k, "EXIT")) {
@@ -332,11 +332,11 @@ QuickLook quick77(const Source &src, int i, bool survey)
 	return r;
 }
 
-Look77 look77(const Source &src, int from, long label, WholeStatement &w, bool gather_all)
+Look77 look77(const Source &src, int from, long label, Statement &w, bool gather_all)
 {
 	Look77 r;
 	r.label = label;
-	r.st = judge(src, from);
+	r.st = judge(src, from, w);
 	if (r.st.kind == Kind::do_loop)
 		r.do_label = r.st.do_label;
 	bool maybe = gather_all || r.st.kind == Kind::do_loop || r.st.kind == Kind::end_do;
@@ -355,7 +355,7 @@ Look77 look77(const Source &src, int from, long label, WholeStatement &w, bool g
 		r.form = Form77::routine;
 	if (!maybe)
 		return r;
-	gather(src, w);
+	r.gathered = true;
 	r.whole = w.whole && label >= 0;
 	if (!r.whole) {
 		if (r.st.kind == Kind::do_loop)

@@ -55,14 +55,15 @@ struct Look77 {
 	// name, behind EXIT or CYCLE and its name).
 	int start = 0, key = 0, key_end = 0;
 	int open = -1, close = -1; // DO WHILE: its condition's parentheses
+	bool gathered = false;     // it may be a loop statement: its reading counts
 	bool whole = false;        // the statement was gathered whole
 	Judged st;                 // the statement as judge reads it
 };
 
 // Reads the statement of the initial line in src, whose statement field
-// begins at from: judged always, gathered into w when it may be a loop
-// statement (or gather_all is set).
-Look77 look77(const Source &src, int from, long label, WholeStatement &w, bool gather_all);
+// begins at from, into w: judged always, and read as a loop statement of
+// this mode when it may be one (or gather_all is set).
+Look77 look77(const Source &src, int from, long label, Statement &w, bool gather_all);
 
 // What a quick look at a common line decides, where reading the statement
 // whole would decide the same: nothing (look77 is to read it), or the line

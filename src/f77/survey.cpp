@@ -21,7 +21,7 @@ namespace {
 struct Survey {
 	Jumps jumps;
 	SurveyLoops loops;
-	WholeStatement statement; // a statement read whole
+	Statement statement; // a statement read whole
 	std::array<Pick, max_picks> picks; // the lines picked from one run of blocks
 };
 
@@ -215,9 +215,8 @@ void survey_line(Survey &sv, const Input &in, const char *p, int raw, long line,
 	if (f.kind != LineKind::initial)
 		return;
 	int from = f.label >= 0 ? f.from : i;
-	sv.statement.count = 0;
 	Look77 lk = look77(src, from, f.label, sv.statement, false);
-	if (if_read_below && !(sv.statement.count > 0 && sv.statement.continuation_lines > 0 &&
+	if (if_read_below && !(lk.gathered && sv.statement.continuation_lines > 0 &&
 	                       jumps_gathered(sv.jumps, sv.statement, line)))
 		jumps_and_ends(sv.jumps, p, raw, s, line, goes_on, plain);
 	step(sv.loops, lk, line);
