@@ -295,18 +295,9 @@ Judged judged(const Statement &s)
 	out.extent = s.extent;
 	out.line_rest = s.rest;
 	int count = s.total_sig;
-	// (What a statement is is told from its first 80 significant
-	// characters.)
-	constexpr int told = 80;
-	auto is = [&](int k, const char *word) {
-		for (; *word; word++, k++)
-			if (k >= told || k >= s.count_sig || s.sig[std::size_t(k)] != *word)
-				return false;
-		return true;
-	};
 	// A construct name: a name and ":" at the start.
 	int start = 0;
-	if (s.colon > 0 && s.colon < s.count_sig && s.colon < told && is_letter(s.sig[0])) {
+	if (s.colon > 0 && s.colon < s.count_sig && is_letter(s.sig[0])) {
 		int k = 1;
 		while (k < s.colon && is_name_char(s.sig[std::size_t(k)]))
 			k++;
@@ -315,10 +306,10 @@ Judged judged(const Statement &s)
 			start = k + 1;
 		}
 	}
-	auto kept = [&](int k) { return k < s.count_sig && k < told; };
+	auto kept = [&](int k) { return k < s.count_sig; };
 	auto on_first_line = [&](int k) { return kept(k) && s.sig_line[std::size_t(k)] == 0; };
 
-	if (is(start, "DO")) {
+	if (s.is(start, "DO")) {
 		int k = start + 2;
 		long label = 0;
 		while (kept(k) && is_digit(s.sig[std::size_t(k)])) {
@@ -341,11 +332,11 @@ Judged judged(const Statement &s)
 		} else if (count == k && s.eq < 0) {
 			out.form = DoForm::bare;
 			loop = true;
-		} else if (is(k, "WHILE(") && s.first_open == k + 5 && s.first_close == count - 1 &&
+		} else if (s.is(k, "WHILE(") && s.first_open == k + 5 && s.first_close == count - 1 &&
 		           s.eq < 0) {
 			out.form = DoForm::cond;
 			loop = true;
-		} else if (is(k, "CONCURRENT(") && s.first_open == k + 10 &&
+		} else if (s.is(k, "CONCURRENT(") && s.first_open == k + 10 &&
 		           s.first_close == count - 1) {
 			out.form = DoForm::concurrent;
 			loop = true;
@@ -359,7 +350,7 @@ Judged judged(const Statement &s)
 		}
 		return out;
 	}
-	if (is(start, "ENDDO")) {
+	if (s.is(start, "ENDDO")) {
 		int k = start + 5;
 		while (kept(k) && is_name_char(s.sig[std::size_t(k)]))
 			k++;
@@ -376,7 +367,7 @@ Judged judged(const Statement &s)
 		}
 		return out;
 	}
-	if (start == 0 && !out.named && s.eq < 0 && (is(0, "SUBROUTINE") || is(0, "FUNCTION")))
+	if (start == 0 && !out.named && s.eq < 0 && (s.is(0, "SUBROUTINE") || s.is(0, "FUNCTION")))
 		out.kind = Kind::routine;
 	return out;
 }

@@ -698,3 +698,21 @@ TEST(Loops, RemarksOnContinuationLines)
 	     "\tDO 1 I=1,2\n\tDO\n\n\tEND DO\n    1 CONTINUE\n"},
 	});
 }
+
+// What a statement is is told from all its significant characters: a loop
+// whose construct name and variable take more than 80 of them is a loop
+// still, and its END DO is its own.
+TEST(Loops, LongStatements)
+{
+	check({
+	    {"construct name and loop variable longer than 80 characters",
+	     "      OUTER_LOOP_OVER_THE_ROWS_OF_THE_MATRIX_OF_WEIGHTS: DO\n"
+	     "     +   ROW_INDEX_OF_THE_WEIGHT_MATRIX = 1, 2\n"
+	     "         X = X + 1\n"
+	     "      END DO OUTER_LOOP_OVER_THE_ROWS_OF_THE_MATRIX_OF_WEIGHTS\n",
+	     "      OUTER_LOOP_OVER_THE_ROWS_OF_THE_MATRIX_OF_WEIGHTS: DO\n"
+	     "     +   ROW_INDEX_OF_THE_WEIGHT_MATRIX = 1, 2\n"
+	     "         X = X + 1\n"
+	     "      END DO OUTER_LOOP_OVER_THE_ROWS_OF_THE_MATRIX_OF_WEIGHTS\n"},
+	});
+}
