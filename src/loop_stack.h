@@ -3,13 +3,11 @@
 // back around the branches of preprocessor groups.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
-namespace looplab {
+#include "open_loops.h"
 
-// How many loops can be open at once with a place on the stack.
-constexpr int max_open = 10000;
+namespace looplab {
 
 // What an entry of the stack stands for.
 enum Loop : uint8_t {
@@ -21,9 +19,6 @@ enum Loop : uint8_t {
 // Preprocessor groups nested this deep keep the loops of their branches;
 // deeper ones are passed over.
 constexpr int max_groups = 32;
-// A group keeps, in fixed room, this many entries of the #if's stack that
-// its branches took off, and as many that its first branch left.
-constexpr int max_kept = 64;
 
 struct LoopEntry {
 	int32_t number;
@@ -31,33 +26,19 @@ struct LoopEntry {
 	long line; // its DO statement's line
 };
 
-// Each branch of an #if group starts from the loops open at the #if, and
-// the first branch's loops stand after the #endif.
-struct LoopGroup {
-	int base;      // index at the #if
-	int low;       // the lowest index any branch came down to
-	int16_t label_at_if, label_max;
-	int branches;  // branches begun
-	int first_top; // the index the first branch left, and its low then
-	int first_low;
-	bool differ; // branches left different numbers of loops open
-	int n_saved, n_first;
-	// The entries of the #if's stack that its branches took off (from the
-	// top down), and those the first branch left above its low.
-	std::array<LoopEntry, max_kept> saved, first;
+// Of a group: the highest label counter any branch reached.
+struct LabelsReached {
+	int16_t label_max;
 };
+using LoopGroup = BranchGroup<LoopEntry, int16_t, LabelsReached>;
 
 struct LoopStack {
-	std::array<LoopEntry, max_open> entries; // innermost at index
-	int index = -1;     // the innermost open loop, -1 when none is
-	long uncounted = 0; // loops opened while the stack was full
-	std::array<LoopGroup, max_groups> groups;
-	int n_groups = 0;
-	int deeper = 0; // groups nested deeper than max_groups, passed over
+	OpenLoops<LoopEntry> open;
+	BranchGroups<LoopGroup> groups;
 };
 
 void clear_stack(LoopStack &s);
-inline bool stack_full(const LoopStack &s) { return s.index + 1 >= max_open; }
+inline bool stack_full(const LoopStack &s) { return s.open.full(); }
 
 // Opens a loop on line line_no. When the stack is full, says so and counts
 // a block loop as open without a place.
@@ -79,7 +60,7 @@ void report_unclosed(LoopStack &s);
 // from the loops and the label counter as they stood at the #if; after the
 // #endif the loops are those the first branch left, the counter the
 // highest any branch reached, and a message tells when the branches left
-// different numbers of loops open.
+// different loops open.
 void preprocessor_line(LoopStack &s, const char *p, int n, long line_no, int16_t &label);
 
 } // namespace looplab

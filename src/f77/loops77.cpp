@@ -28,9 +28,9 @@ void start_loops77(Loops77 &lp, const Labels &labels, const Findings &findings)
 {
 	if (lp.closers.n > 0)
 		before_line77(lp, lp.closers.after + 1);
-	for (int k = 0; k < lp.open.depth; k++)
-		say_line("Unclosed DO at line ", lp.open.stack[std::size_t(k)].line, "\n");
-	lp.open.depth = 0;
+	for (int k = 0; k < lp.open.stack.depth; k++)
+		say_line("Unclosed DO at line ", lp.open.stack[k].line, "\n");
+	lp.open.stack.depth = 0;
 }
 
 [[gnu::noinline]] void preprocessor77(Loops77 &lp, const char *p, int n, long line_no)
@@ -65,7 +65,7 @@ int quick_line(Loops77 &lp, const Source &src, const QuickLook &q)
 	if (q.what == Quick77::block_do) {
 		// DO and a new label behind it, as the default conversion writes
 		// it where that stays by column 72; else laid out.
-		if (lp.open.depth >= max_open77) {
+		if (lp.open.stack.depth >= max_open77) {
 			push(lp, Kind77::kept, src.line_no);
 			return 0;
 		}
@@ -91,16 +91,16 @@ int quick_line(Loops77 &lp, const Source &src, const QuickLook &q)
 	if (q.what == Quick77::end_do) {
 		// The end of a DO WHILE, of a loop that stays as it stands, or of
 		// one that became a counted one (a labelled CONTINUE).
-		if (lp.open.uncounted > 0) {
-			lp.open.uncounted--;
+		if (lp.open.stack.uncounted > 0) {
+			lp.open.stack.uncounted--;
 			return 0;
 		}
-		if (lp.open.depth == 0)
+		if (lp.open.stack.depth == 0)
 			return -1;
-		const Open &e = lp.open.stack[std::size_t(lp.open.depth - 1)];
+		const Open &e = lp.open.stack[lp.open.stack.depth - 1];
 		if (e.kind == Kind77::cond && e.exit > 0) {
 			// GO TO n1 where END DO stood, then n2 CONTINUE.
-			lp.open.depth--;
+			lp.open.stack.depth--;
 			add(p, q.keyword);
 			add("GO TO ", 6);
 			n += digits_of(e.top, out + n);
@@ -111,12 +111,12 @@ int quick_line(Loops77 &lp, const Source &src, const QuickLook &q)
 			return 1;
 		}
 		if (e.kind == Kind77::kept) {
-			lp.open.depth--;
+			lp.open.stack.depth--;
 			return 0;
 		}
 		if (e.kind != Kind77::counted || e.exit != 0)
 			return -1;
-		lp.open.depth--;
+		lp.open.stack.depth--;
 		if (e.top <= max_label && q.keyword + 8 <= last_column) {
 			write_continue(e.top, src, q.keyword, q.after_keyword);
 			return 1;
@@ -130,7 +130,7 @@ int quick_line(Loops77 &lp, const Source &src, const QuickLook &q)
 	}
 	if (q.what == Quick77::while_do) {
 		// n1 IF (.NOT.(c)) GO TO n2, n1 in columns 1 to 5.
-		if (lp.open.depth >= max_open77) {
+		if (lp.open.stack.depth >= max_open77) {
 			push(lp, Kind77::kept, src.line_no);
 			return 0;
 		}
@@ -155,7 +155,7 @@ int quick_line(Loops77 &lp, const Source &src, const QuickLook &q)
 	if (q.what == Quick77::classic_do) {
 		// Kept as it stands unless its loop needs a fresh terminal.
 		Terminal t = terminal_of(*lp.findings, src.line_no);
-		if (lp.open.depth < max_open77 && t == Terminal::fresh)
+		if (lp.open.stack.depth < max_open77 && t == Terminal::fresh)
 			return -1;
 		// (With no room left it stays as it stands, not pushed.)
 		if (Open *e = push(lp, Kind77::classic, src.line_no)) {

@@ -4,10 +4,10 @@
 // stand.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "f77/statement77.h"
+#include "open_loops.h"
 
 namespace looplab {
 
@@ -31,35 +31,26 @@ struct Open {
 	Name name;
 };
 
-
-// Preprocessor groups: each branch starts from the loops open at the #if,
-// and from the label numbers given by then, so that the loops a branch
-// leaves open have the same labels as those of the branch before; after
-// the #endif those of the first branch stand.
-struct Group77 {
-	int at_if;
-	int first_depth;
-	int branches;
-	bool differ;
-	// A label given in a branch to a loop open at the #if (its exit label)
-	// stands behind the group: the branches behind take no label again.
+// Of a group: the label counter at its #if and the highest any branch
+// reached, and whether a label given in a branch to a loop open at the #if
+// (its exit label) stands behind the group, so that the branches behind
+// take no label again.
+struct Labels77 {
 	bool escaped;
 	int32_t counter_at_if, counter_max;
-	std::array<Open, max_open77> saved, first;
 };
+struct NoExtra {};
+using Group77 = BranchGroup<Open, NoExtra, Labels77>;
+
 struct OpenLoops77 {
-	std::array<Open, max_open77> stack;
-	int depth;
-	long uncounted; // loops opened while the stack was full
-	std::array<Group77, max_groups77> groups;
-	int n_groups, deeper;
+	OpenLoops<Open> stack;
+	BranchGroups<Group77> groups;
 };
 
 inline void clear_loops77(OpenLoops77 &s)
 {
-	s.depth = 0;
-	s.uncounted = 0;
-	s.n_groups = s.deeper = 0;
+	s.stack.clear();
+	s.groups.clear();
 }
 
 // An exit label given to the loop at index k holds in the copies of the

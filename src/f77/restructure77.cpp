@@ -29,9 +29,9 @@ int32_t next_label(Loops77 &lp)
 
 Open *push(Loops77 &lp, Kind77 kind, long line_no)
 {
-	if (lp.open.depth >= max_open77) {
+	if (lp.open.stack.depth >= max_open77) {
 		say_line("Too many nested loops at line ", line_no, "\n");
-		lp.open.uncounted++;
+		lp.open.stack.uncounted++;
 		return nullptr;
 	}
 	// A loop with control and no label behind DO that a jump from outside
@@ -39,11 +39,10 @@ Open *push(Loops77 &lp, Kind77 kind, long line_no)
 	// said.
 	if (kind == Kind77::counted && terminal_of(*lp.findings, line_no) == Terminal::unsafe)
 		cannot("loop", line_no);
-	Open &e = lp.open.stack[std::size_t(lp.open.depth++)];
-	e = Open();
-	e.kind = kind;
-	e.line = line_no;
-	return &e;
+	Open *e = lp.open.stack.push();
+	e->kind = kind;
+	e->line = line_no;
+	return e;
 }
 
 namespace {
@@ -138,7 +137,7 @@ bool open_loop(Loops77 &lp, const Source &src, const Look77 &lk)
 	}
 	// With no room left the loop stays as it stands: it is not pushed, so
 	// nothing would end what a rewrite begins.
-	if (lp.open.depth >= max_open77) {
+	if (lp.open.stack.depth >= max_open77) {
 		push(lp, Kind77::kept, src.line_no);
 		return false;
 	}
@@ -265,8 +264,8 @@ bool open_loop(Loops77 &lp, const Source &src, const Look77 &lk)
 // An END DO statement.
 bool close_loop(Loops77 &lp, const Source &src, const Look77 &lk)
 {
-	if (lp.open.uncounted > 0) {
-		lp.open.uncounted--;
+	if (lp.open.stack.uncounted > 0) {
+		lp.open.stack.uncounted--;
 		return false;
 	}
 	Rewrite rw(lp.w);
@@ -277,7 +276,7 @@ bool close_loop(Loops77 &lp, const Source &src, const Look77 &lk)
 	bool labelled = lk.label > 0;
 	bool one_line = lk.whole && lp.w.count == 1 && !lp.w.any_bang && !lk.named &&
 	                lk.st.keyword >= 0 && lk.st.continuation_lines == 0;
-	if (lp.open.depth == 0) {
+	if (lp.open.stack.depth == 0) {
 		if (labelled)
 			return false;
 		say_line("Unmatched END DO at line ", src.line_no, "\n");
@@ -287,7 +286,7 @@ bool close_loop(Loops77 &lp, const Source &src, const Look77 &lk)
 		}
 		return lk.whole && write_rewrite(rw, src.line_no);
 	}
-	Open e = lp.open.stack[std::size_t(--lp.open.depth)];
+	Open e = lp.open.stack[--lp.open.stack.depth];
 	if (!lk.whole) {
 		// Not read whole: the default rewrite of a converted loop's end,
 		// when its keyword stands on this line.
@@ -373,18 +372,18 @@ bool jump(Loops77 &lp, const Source &src, const Look77 &lk)
 		cannot(what, src.line_no);
 		return false;
 	}
-	int k = lp.open.depth - 1;
+	int k = lp.open.stack.depth - 1;
 	if (lk.named)
-		while (k >= 0 && !(lp.open.stack[std::size_t(k)].name == lk.name))
+		while (k >= 0 && !(lp.open.stack[k].name == lk.name))
 			k--;
-	if (k < 0 || lp.open.uncounted > 0) {
+	if (k < 0 || lp.open.stack.uncounted > 0) {
 		if (is_exit)
 			say_line("No loop for EXIT at line ", src.line_no, "\n");
 		else
 			say_line("No loop for CYCLE at line ", src.line_no, "\n");
 		return false;
 	}
-	Open &e = lp.open.stack[std::size_t(k)];
+	Open &e = lp.open.stack[k];
 	if (e.kind == Kind77::kept || e.unsafe) {
 		cannot(what, src.line_no);
 		return false;
@@ -451,10 +450,10 @@ bool convert_parts(Loops77 &lp, const Source &src, int from, long label)
 				}
 			}
 		} else if (st.kind == Kind::end_do && st.keyword >= 0) {
-			if (lp.open.uncounted > 0) {
-				lp.open.uncounted--;
-			} else if (lp.open.depth > 0) {
-				const Open &e = lp.open.stack[std::size_t(--lp.open.depth)];
+			if (lp.open.stack.uncounted > 0) {
+				lp.open.stack.uncounted--;
+			} else if (lp.open.stack.depth > 0) {
+				const Open &e = lp.open.stack[--lp.open.stack.depth];
 				if (e.kind == Kind77::counted && e.exit == 0 && e.top <= max_label)
 					part.act = {has_label ? Act::labelled_end : Act::end, e.top};
 				else if (e.kind != Kind77::kept)
@@ -479,19 +478,21 @@ void close_labelled(Loops77 &lp, long label, long last_line, bool crlf, bool ope
 {
 	// Loops opened while the stack was full stand inside its top: when
 	// that one ends here, they end here or before.
-	if (lp.open.uncounted > 0) {
-		if (lp.open.depth == 0 || lp.open.stack[std::size_t(lp.open.depth - 1)].ends_at != label)
+	if (lp.open.stack.uncounted > 0) {
+		if (lp.open.stack.depth == 0 || lp.open.stack[lp.open.stack.depth - 1].ends_at != label)
 			return;
-		lp.open.uncounted = 0;
+		lp.open.stack.uncounted = 0;
 	}
-	while (lp.open.depth > 0 && lp.open.stack[std::size_t(lp.open.depth - 1)].ends_at == label) {
-		const Open &e = lp.open.stack[std::size_t(--lp.open.depth)];
+	while (lp.open.stack.depth > 0 && lp.open.stack[lp.open.stack.depth - 1].ends_at == label) {
+		const Open &e = lp.open.stack[--lp.open.stack.depth];
 		// Only loops with lines to end them wait: a labelled one with a
 		// fresh terminal or exit label, a DO WHILE or DO with no control.
 		bool lines = e.kind == Kind77::cond || e.kind == Kind77::bare ||
 		             (e.kind == Kind77::classic && (e.fresh > 0 || e.exit > 0));
 		if (!lines)
 			continue;
+		if (std::size_t(lp.closers.n) == lp.closers.pending.size())
+			lp.closers.pending.emplace_back();
 		lp.closers.pending[std::size_t(lp.closers.n++)] = e;
 		lp.closers.after = last_line;
 		lp.closers.crlf = crlf;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 #include <cstdint>
 
 #include "f77/open_loops77.h"
@@ -20,7 +21,7 @@ namespace looplab {
 // Loops ended by a labelled statement, innermost first, whose closing
 // lines are written once the statement's last line is: behind line after.
 struct Closers {
-	std::array<Open, max_open77> pending;
+	std::vector<Open> pending; // [0, n) wait
 	int n;
 	long after;
 	bool crlf;

@@ -141,7 +141,7 @@ void survey_line(Survey &sv, const Input &in, const char *p, int raw, long line,
 		                                : raw;
 		if (f.kind == LineKind::initial && f.label > 0 && sv.loops.bodies_open > 0)
 			note_defined(sv.jumps, f.label, line);
-		if (f.kind == LineKind::initial && f.label > 0 && sv.loops.n_blocks > 0)
+		if (f.kind == LineKind::initial && f.label > 0 && sv.loops.blocks_open > 0)
 			note_inside(sv.jumps, f.label, line);
 		if (f.kind == LineKind::initial && f.label > 0 && branch(sv.jumps) != 0)
 			note_in_branch(sv.jumps, f.label, line);
