@@ -5,6 +5,7 @@
 
 #include "keywords.h"
 #include "labels.h"
+#include "loop_control.h"
 #include "loop_stack.h"
 #include "output.h"
 #include "rewrite.h"
@@ -96,24 +97,6 @@ long number_at(const char *p)
 	return minus ? -v : v;
 }
 
-// What a character of a DO statement's loop control tells the direct
-// path: nothing, "=", ",", a parenthesis, the end of the line, or one
-// that only judging the statement can read rightly.
-enum Sort : uint8_t { plain, equals, comma, paren, line_end, hard };
-
-constexpr std::array<Sort, 256> make_sorts()
-{
-	std::array<Sort, 256> t{};
-	t['='] = equals;
-	t[','] = comma;
-	t['('] = t[')'] = paren;
-	t['\n'] = t['\r'] = line_end;
-	for (char c : {'\'', '"', '!', ';', '\t', 'H', 'h', '{', ':', '\0'})
-		t[static_cast<unsigned char>(c)] = hard;
-	return t;
-}
-constexpr std::array<Sort, 256> sorts = make_sorts();
-
 // What a quick look at a common line decides: nothing (it is to be
 // judged whole), the line unchanged, the rewrite of a plain DO or END DO,
 // or a routine start. It decides only where judging the statement would
@@ -195,7 +178,7 @@ Quick quick_look(const Source &src, int *at, long *stmt_label)
 		if (*word || w >= text || p[w] != ' ' || !fits || src.separator)
 			return Quick::judge;
 		for (int q = w; q < text; q++)
-			if (p[q] == '=' || sorts[static_cast<unsigned char>(p[q])] == hard)
+			if (p[q] == '=' || only_whole_reads(p[q]))
 				return Quick::judge;
 		return next_is_initial(src) ? Quick::routine : Quick::judge;
 	}
@@ -228,59 +211,20 @@ Quick quick_look(const Source &src, int *at, long *stmt_label)
 	    !same_letter(p[w], 'C') && fits) {
 		bool other = true;
 		for (int q = w; q < text && other; q++)
-			other = p[q] != '=' && sorts[static_cast<unsigned char>(p[q])] != hard;
+			other = p[q] != '=' && !only_whole_reads(p[q]);
 		if (other && next_is_initial(src))
 			return Quick::unchanged;
 	}
-	// DO, a SPACE, a variable, "=" and "," outside parentheses, with no
-	// constant, comment or statement separator that judging would read.
+	// DO, a SPACE, and the control of a counted loop with no label.
 	if (!plain || j != s + 1 || p[s + 2] != ' ')
 		return Quick::judge;
 	int k = next_sig(s + 3);
-	if (k >= text || !is_upper_letter(uppercase(p[k])))
+	if (k >= text || !counted_control(p, k, text, false))
 		return Quick::judge;
-	// The loop variable: a name right before the "=".
-	int v = k;
-	while (v < text && (is_name_char(p[v]) || p[v] == ' '))
-		v++;
-	if (v >= text || p[v] != '=')
+	if (!next_is_initial(src))
 		return Quick::judge;
-	int depth = 0;
-	bool eq = false;
-	for (; k < text; k++) {
-		char c = p[k];
-		switch (c) {
-		case '(':
-			depth++;
-			break;
-		case ')':
-			depth--;
-			break;
-		case '=':
-			if (depth == 0)
-				eq = true;
-			break;
-		case ',':
-			if (depth == 0 && eq) {
-				if (!next_is_initial(src))
-					return Quick::judge;
-				*at = s + 2;
-				return Quick::block_do;
-			}
-			break;
-		case '\'':
-		case '"':
-		case '!':
-		case ';':
-		case '\t':
-		case 'H':
-		case 'h':
-			return Quick::judge;
-		default:
-			break;
-		}
-	}
-	return Quick::judge;
+	*at = s + 2;
+	return Quick::block_do;
 }
 
 // The column behind the n characters at p, whose only TABs stand before
@@ -344,84 +288,26 @@ Direct convert_direct(Loops &lp, const Source &src, int i)
 			return Direct::not_done;
 		return end_do(lp, src, i, i + fe, false) ? Direct::written : Direct::unchanged;
 	}
-	// DO, a SPACE, maybe a label, a variable, then "=" and "," with no
-	// parenthesis between them, and nothing that only judging reads
-	// rightly; or DO WHILE and a condition in parentheses.
+	// DO, a SPACE, maybe a label, and the control of a counted loop; or
+	// DO WHILE and a condition in parentheses.
 	if (!same_letter(p[i + 1], 'O') || p[i + 2] != ' ')
 		return look_again(lp, src);
-	int k = i + 3;
-	while (p[k] == ' ')
-		k++;
-	long do_label = 0;
-	if (is_digit(p[k])) {
-		for (; is_digit(p[k]) && do_label < number_cap; k++)
-			do_label = do_label * 10 + (p[k] - '0');
-		if (do_label == 0 || do_label >= number_cap || p[k] != ' ')
-			return Direct::not_done;
-		while (p[k] == ' ')
-			k++;
-		if (p[k] == ',')
-			k++;
-		while (p[k] == ' ')
-			k++;
-	}
-	if (!is_upper_letter(uppercase(p[k])))
+	long do_label;
+	int k = control_after_label(p, i + 3, text, &do_label);
+	if (k < 0)
 		return Direct::not_done;
-	if (do_label == 0 && same_letter(p[k], 'W') && same_letter(p[k + 1], 'H') &&
-	    same_letter(p[k + 2], 'I') && same_letter(p[k + 3], 'L') && same_letter(p[k + 4], 'E')) {
-		int c = k + 5;
-		while (p[c] == ' ')
-			c++;
-		if (p[c] != '(')
-			return Direct::not_done;
-		int depth = 0;
-		for (; c < text; c++) {
-			Sort sort = sorts[static_cast<unsigned char>(p[c])];
-			if (sort == hard || sort == equals)
-				return Direct::not_done;
-			if (p[c] == '(')
-				depth++;
-			else if (p[c] == ')' && --depth == 0)
-				break;
-		}
-		for (c++; c < text; c++)
-			if (p[c] != ' ')
-				return Direct::not_done;
-		if (depth != 0 || stack_full(lp.stack) || !next_is_initial(src))
-			return Direct::not_done;
-		write_do(lp, src, i + 2);
-		return Direct::written;
-	}
-	// The loop variable: a name right before the "=".
-	while (is_name_char(p[k]) || p[k] == ' ')
-		k++;
-	if (p[k] != '=')
+	int open, close;
+	bool cond = do_label == 0 && while_control(p, k, text, &open, &close);
+	if (!cond && !counted_control(p, k, text, false))
 		return Direct::not_done;
-	bool eq = false;
-	for (;; k++) {
-		switch (sorts[static_cast<unsigned char>(p[k])]) {
-		case plain:
-			continue;
-		case equals:
-			eq = true;
-			continue;
-		case comma:
-			// "=" and "," outside constants and parentheses: a loop,
-			// whatever follows.
-			if (!eq)
-				return Direct::not_done;
-			if (stack_full(lp.stack) || !next_is_initial(src))
-				return Direct::not_done;
-			if (do_label > 0) {
-				push_loop(lp.stack, labelled, int32_t(do_label), src.line_no);
-				return Direct::unchanged;
-			}
-			write_do(lp, src, i + 2);
-			return Direct::written;
-		default:
-			return Direct::not_done;
-		}
+	if (stack_full(lp.stack) || !next_is_initial(src))
+		return Direct::not_done;
+	if (do_label > 0) {
+		push_loop(lp.stack, labelled, int32_t(do_label), src.line_no);
+		return Direct::unchanged;
 	}
+	write_do(lp, src, i + 2);
+	return Direct::written;
 }
 
 void start_loops(Loops &lp, const Labels &labels)

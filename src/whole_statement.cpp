@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "loop_control.h"
+
 namespace looplab {
 
 namespace {
@@ -64,8 +66,6 @@ struct Reader {
 		} else if (depth == 0) {
 			if (u == '=' && s.eq < 0)
 				s.eq = k;
-			else if (u == ',' && s.eq >= 0 && s.comma_after_eq < 0)
-				s.comma_after_eq = k;
 			else if (u == ':' && s.colon < 0)
 				s.colon = k;
 		}
@@ -198,7 +198,7 @@ void read_statement(const Source &src, int from, Statement &s)
 	s.any_bang = false;
 	s.known = true;
 	s.count_sig = s.total_sig = 0;
-	s.eq = s.comma_after_eq = s.colon = s.first_open = s.first_close = -1;
+	s.eq = s.colon = s.first_open = s.first_close = -1;
 	s.end = -1;
 	Reader r{src, s, Constant(), 0, false};
 	// The initial line is rewritten whole only when it ends with its
@@ -321,12 +321,7 @@ Judged judged(const Statement &s)
 		if (kept(k) && s.sig[std::size_t(k)] == ',')
 			k++;
 		bool loop = false;
-		// The loop variable: a name right before the "=".
-		int v = k;
-		if (kept(v) && is_letter(s.sig[std::size_t(v)]))
-			while (v < s.eq && kept(v) && is_name_char(s.sig[std::size_t(v)]))
-				v++;
-		if (s.eq > k && v == s.eq && s.comma_after_eq > s.eq) {
+		if (counted_control(s.sig.data(), k, s.count_sig, true)) {
 			out.form = DoForm::counted;
 			loop = true;
 		} else if (count == k && s.eq < 0) {

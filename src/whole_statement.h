@@ -64,9 +64,9 @@ struct Statement {
 	int total_sig; // all of them, kept or not
 
 	// Where, among the significant characters outside constants and
-	// parentheses, the first "=", the first "," behind it and the first ":"
-	// stand, and where the first parenthesis opens and closes; -1 for none.
-	int eq, comma_after_eq, colon, first_open, first_close;
+	// parentheses, the first "=" and the first ":" stand, and where the
+	// first parenthesis opens and closes; -1 for none.
+	int eq, colon, first_open, first_close;
 	// Position of the ";" that ends the statement in the initial line, -1
 	// when none does.
 	int end;

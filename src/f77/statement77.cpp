@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "keywords.h"
+#include "loop_control.h"
 
 namespace looplab {
 
@@ -73,111 +74,6 @@ template <std::size_t n> bool spells(const char *p, int k, int text, const char 
 	return differ == 0;
 }
 
-// What a character of a loop control is to the quick look: nothing, a
-// parenthesis, a comma, or one it does not read past: a quote, which
-// opens a constant, an H, which may begin a Hollerith one, or a TAB.
-enum Sort : uint8_t { plain, open_paren, close_paren, comma, unread };
-
-constexpr std::array<Sort, 256> make_sorts()
-{
-	std::array<Sort, 256> t{};
-	t['('] = open_paren;
-	t[')'] = close_paren;
-	t[','] = comma;
-	for (int c : {'\'', '"', '\t', 'H', 'h'})
-		t[c] = unread;
-	return t;
-}
-constexpr std::array<Sort, 256> sorts = make_sorts();
-
-Sort sort_of(char c) { return sorts[static_cast<unsigned char>(c)]; }
-
-// From k, behind "DO ": [label [,]] var = e1, e2 ... as the only reading:
-// a name right before an "=", then a "," outside parentheses, with no
-// constant or TAB on the way. Fills do_label; false when it is not so.
-bool counted_control(const char *p, int k, int text, long *do_label)
-{
-	while (k < text && p[k] == ' ')
-		k++;
-	long label = 0;
-	if (k < text && is_digit(p[k])) {
-		int digits = 0;
-		for (; k < text && is_digit(p[k]); k++, digits++)
-			if (digits < 6)
-				label = label * 10 + (p[k] - '0');
-		if (label == 0 || digits > 5 || k >= text || p[k] != ' ')
-			return false;
-		while (k < text && p[k] == ' ')
-			k++;
-		if (k < text && p[k] == ',')
-			k++;
-		while (k < text && p[k] == ' ')
-			k++;
-	}
-	if (k >= text || !is_letter(p[k]))
-		return false;
-	while (k < text && (is_name_char(p[k]) || p[k] == ' '))
-		k++;
-	if (k >= text || p[k] != '=')
-		return false;
-	int depth = 0;
-	for (; k < text; k++) {
-		Sort c = sort_of(p[k]);
-		if (c == plain)
-			continue;
-		if (c == open_paren) {
-			depth++;
-		} else if (c == close_paren) {
-			// (A parenthesis closed before one opens is left to the
-			// whole reading.)
-			if (--depth < 0)
-				return false;
-		} else if (c == comma) {
-			if (depth == 0) {
-				*do_label = label;
-				return true;
-			}
-		} else {
-			return false;
-		}
-	}
-	return false;
-}
-
-// From k, behind "DO ": WHILE (c) and nothing behind, with no "=" outside
-// the parentheses and no constant or TAB; *open and *close get the
-// positions of its parentheses.
-bool while_control(const char *p, int k, int text, int *open, int *close)
-{
-	while (k < text && p[k] == ' ')
-		k++;
-	if (!spells(p, k, text, "WHILE"))
-		return false;
-	k += 5;
-	while (k < text && p[k] == ' ')
-		k++;
-	if (k >= text || p[k] != '(')
-		return false;
-	*open = k;
-	int depth = 0;
-	for (; k < text; k++) {
-		Sort c = sort_of(p[k]);
-		if (c == plain || c == comma)
-			continue;
-		if (c == open_paren) {
-			depth++;
-		} else if (c == close_paren) {
-			if (--depth == 0) {
-				*close = k;
-				return k + 1 == text;
-			}
-		} else {
-			return false;
-		}
-	}
-	return false;
-}
-
 } // namespace
 
 int quick_text(const char *p, int raw)
@@ -202,21 +98,10 @@ Quick77 common77(const char *p, int n, int *keyword, int *after_keyword)
 		*after_keyword = k + 2;
 		for (k += 3; p[k] == ' ';)
 			k++;
-		// A letter, but not the W that may begin WHILE.
-		if (!is_letter(p[k]) || same_letter(p[k], 'W'))
+		// (A W may begin WHILE.)
+		if (same_letter(p[k], 'W') || !counted_control(p, k, n, false))
 			return Quick77::look;
-		while (is_name_char(p[k]) || p[k] == ' ')
-			k++;
-		if (p[k] != '=')
-			return Quick77::look;
-		for (k++; k < n; k++) {
-			Sort c = sort_of(p[k]);
-			if (c == comma)
-				return Quick77::block_do;
-			if (c != plain)
-				return Quick77::look;
-		}
-		return Quick77::look;
+		return Quick77::block_do;
 	}
 	if (same_letter(p[k], 'E') && same_letter(p[k + 1], 'N') && same_letter(p[k + 2], 'D')) {
 		for (k += 3; p[k] == ' ';)
@@ -275,10 +160,14 @@ QuickLook quick77(const Source &src, int i, bool survey)
 		} else {
 			if (!same_letter(p[i + 1], 'O') || p[i + 2] != ' ')
 				return look;
-			if (r.label == 0 && while_control(p, i + 3, text, &r.open, &r.close)) {
+			int k = control_after_label(p, i + 3, text, &r.do_label);
+			if (k < 0)
+				return look;
+			if (r.label == 0 && r.do_label == 0 &&
+			    while_control(p, k, text, &r.open, &r.close)) {
 				r.what = Quick77::while_do;
 			} else {
-				if (!counted_control(p, i + 3, text, &r.do_label))
+				if (!counted_control(p, k, text, false))
 					return look;
 				if (r.do_label == 0 && r.label > 0)
 					return look;
