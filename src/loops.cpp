@@ -391,9 +391,6 @@ Act decide(Loops &lp, const Source &src, const Judged &st, bool first, long stmt
 	return {};
 }
 
-// The statements a line holds at most, the rest judged with the last.
-constexpr int max_parts = 16;
-
 } // namespace
 
 bool convert_line(Loops &lp, const Source &src, int i, std::size_t *taken, std::size_t *line_rest)
@@ -429,18 +426,11 @@ bool convert_line(Loops &lp, const Source &src, int i, std::size_t *taken, std::
 	int from = f.label >= 0 ? f.from : i;
 	// Each statement of the line, those behind a ";" too.
 	std::array<Part, max_parts> parts;
-	int n = 0;
-	bool rewritten = false;
-	for (int start = from; n < max_parts;) {
-		Part &part = parts[std::size_t(n++)];
-		part.start = start;
-		part.st = judge(src, start, lp.statement);
-		part.act = decide(lp, src, part.st, n == 1, f.label);
-		rewritten |= part.act.what != Act::none;
-		if (part.st.end < 0)
-			break;
-		start = part.st.end + 1;
-	}
+	bool rewritten;
+	int n = split_statements(src, from, lp.statement, parts, &rewritten,
+	                         [&](Part &part, bool first) {
+		                         part.act = decide(lp, src, part.st, first, f.label);
+	                         });
 	if (!rewritten)
 		return false;
 	const Judged &last = parts[std::size_t(n - 1)].st;

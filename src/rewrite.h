@@ -4,6 +4,7 @@
 // statement pushed past column 72.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -27,6 +28,33 @@ struct Part {
 	Judged st;
 	Act act;
 };
+
+// The statements a line holds at most, the rest judged with the last.
+constexpr int max_parts = 16;
+
+// The statements of the line in src parted by ";", from position from,
+// each judged (into s) and then handed to decide(part, first), which sets
+// its rewrite; returns how many there are, and *rewritten whether any of
+// them is rewritten.
+template <class Decide>
+int split_statements(const Source &src, int from, Statement &s, std::array<Part, max_parts> &parts,
+                     bool *rewritten, Decide &&decide)
+{
+	int n = 0;
+	*rewritten = false;
+	for (int start = from; n < max_parts;) {
+		Part &part = parts[std::size_t(n++)];
+		part.start = start;
+		part.st = judge(src, start, s);
+		part.act = Act();
+		decide(part, n == 1);
+		*rewritten |= part.act.what != Act::none;
+		if (part.st.end < 0)
+			break;
+		start = part.st.end + 1;
+	}
+	return n;
+}
 
 // Makes the table of label fields, once.
 void start_rewrites();

@@ -410,17 +410,11 @@ bool jump(Loops77 &lp, const Source &src, const Look77 &lk)
 // left as they stand, with a message.
 bool convert_parts(Loops77 &lp, const Source &src, int from, long label)
 {
-	constexpr int max_parts = 16;
 	std::array<Part, max_parts> parts;
-	int n = 0;
-	bool rewritten = false;
-	for (int start = from; n < max_parts;) {
-		Part &part = parts[std::size_t(n++)];
-		part.start = start;
-		part.st = judge(src, start, lp.w);
-		part.act = Act();
+	bool rewritten;
+	int n = split_statements(src, from, lp.w, parts, &rewritten, [&](Part &part, bool first) {
 		const Judged &st = part.st;
-		bool has_label = n == 1 && label > 0;
+		bool has_label = first && label > 0;
 		if (st.kind == Kind::do_loop) {
 			if (st.form == DoForm::counted && st.do_label == 0 && !st.zero_label && !st.named &&
 			    !has_label &&
@@ -434,7 +428,6 @@ bool convert_parts(Loops77 &lp, const Source &src, int from, long label)
 			} else if (st.form == DoForm::counted && st.do_label > 0 && st.do_label < 100000) {
 				// A labelled loop stays as it is; EXIT and CYCLE are not
 				// rewritten into it.
-				terminal_of(*lp.findings, src.line_no);
 				Open *e = push(lp, Kind77::classic, src.line_no);
 				if (e) {
 					e->top = int32_t(st.do_label);
@@ -463,11 +456,7 @@ bool convert_parts(Loops77 &lp, const Source &src, int from, long label)
 				part.act = {Act::end, -1};
 			}
 		}
-		rewritten |= part.act.what != Act::none;
-		if (st.end < 0)
-			break;
-		start = st.end + 1;
-	}
+	});
 	if (!rewritten)
 		return false;
 	write_split(src, parts.data(), n);
