@@ -26,9 +26,10 @@ struct Pick {
 	std::size_t from; // its first byte in the input's bytes
 	int raw;          // its length, newline included
 	int lead;         // its first significant position, -1 when not known
-	bool stopped;     // whether it may hold a zero byte, "{" or ":"
+	bool stopped;     // whether it may hold a zero byte, "{", ":" or ";" (for
+	                  // --f77 a "!" too)
 	long line;        // its line number
-	bool continued;   // whether the line behind it may be a continuation line
+	bool may_go_on;   // whether the line behind it may be a continuation line
 };
 
 // A picked line has a byte besides its newline, but the first line to end
@@ -54,17 +55,16 @@ struct LineScan {
 enum class Picking : uint8_t { plain, f77, survey };
 
 // Scans a run of at most run_blocks blocks of data[0..end) and records in
-// picks the lines that pass 2 must look at: those whose first non-blank
-// may begin what the conversion acts on (a digit, "*", or DO, EN, SU or FU
-// in either case), that hold a zero byte, "{" or ":", or that a line
-// which may be a continuation line follows. Every other line
-// is a comment or a statement that the conversion copies unchanged. Stops
-// for good at the end of the whole blocks at hand and at a line longer
-// than a piece. Returns the number of picks. For --f77 the lines with a
-// "!", and those that begin with CYCLE or EXIT, are picked too, and those
-// that begin with IF where an X or Y (of EXIT or CYCLE) stands in them;
-// for its survey also those that begin with GO, and with IF where a digit
-// (of a label jumped to) stands in them.
+// picks the lines that the pass must look at: those whose first non-blank
+// may begin what it acts on (a label's digit, "*", "#", or the first two
+// letters of a keyword of the table that the pass reads, keywords.h), that
+// hold a zero byte, "{", ":" or ";", or that a line which may be a
+// continuation line follows. Every other line is a comment or a statement
+// that the pass copies unchanged or passes over. Stops for good at the end
+// of the whole blocks at hand and at a line longer than a piece. Returns
+// the number of picks. For --f77 the lines with a "!" are picked too, and
+// those that begin with IF where an X or Y (of EXIT or CYCLE) stands in
+// them, for its survey also where a digit (of a label jumped to) does.
 int pick_lines(Target t, const char *data, std::size_t end, LineScan &sc, Pick *picks,
                Picking how = Picking::plain);
 

@@ -210,7 +210,7 @@ template <Picking how>
 // digit. The statement's initial line must be judged whole, as its first
 // letters may be a keyword or a construct name that the continuation line
 // completes.
-[[gnu::always_inline]] inline uint64_t before_continuation(const Block &m, const Block &next)
+[[gnu::always_inline]] inline uint64_t lines_that_may_go_on(const Block &m, const Block &next)
 {
 	uint64_t tab_digit = ahead(m.tab, next.tab, 1) & ahead(m.digit, next.digit, 2);
 	uint64_t column6 = ~ahead(m.blank, next.blank, 6) & ~ahead(m.mark, next.mark, 1);
@@ -258,7 +258,7 @@ template <Picking how> int pick_lines(const char *data, std::size_t end, LineSca
 		pick_carry = add_with_carry(~nl, events, pick_carry, s2);
 		// The same for the stop characters alone.
 		stop_carry = add_with_carry(~nl, m.stop, stop_carry, s3);
-		uint64_t continued = before_continuation(m, next), picked = (s2 & nl) | continued;
+		uint64_t go_on = lines_that_may_go_on(m, next), picked = (s2 & nl) | go_on;
 		if (f77) {
 			// An IF line, with what picks it.
 			uint64_t s4, s5;
@@ -281,7 +281,7 @@ template <Picking how> int pick_lines(const char *data, std::size_t end, LineSca
 				    f ? __builtin_ctzll(f) : int(b - from) + __builtin_ctzll(first);
 			}
 			picks[n++] = {from, int(b + std::size_t(e) + 1 - from), lead,
-			              bool(s3 >> e & 1), line + count_bits(before), bool(continued >> e & 1)};
+			              bool(s3 >> e & 1), line + count_bits(before), bool(go_on >> e & 1)};
 		}
 		first_before = first;
 		if (nl) {

@@ -12,8 +12,9 @@ namespace looplab {
 
 namespace {
 
-// The read buffer of a file input.
-// Large against the lookahead kept at hand, which the pieces take.
+// The read buffer of a file input, one per process: a run reads one file
+// at a time. Large against the lookahead kept at hand, which the pieces
+// take.
 constexpr std::size_t input_capacity = 1 << 19;
 std::array<char, input_capacity> inbuf;
 

@@ -76,7 +76,7 @@ int lay_out(const char *text, int n, int from, Constant st, const char *seq, int
 {
 	int lines = 0;
 	bool first = true;
-	static char room[max_laid_out + 8];
+	char room[max_laid_out + 8];
 	for (;;) {
 		Constant at_from = st;
 		int b = break_at(text, n, from, st);

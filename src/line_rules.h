@@ -96,10 +96,10 @@ struct Source {
 	const char *after = nullptr;
 	std::size_t after_len = 0;
 	bool complete = true;
-	// Whether the line behind may be a continuation line (as the block
-	// scan tells it): only then is a statement of nothing but a name looked
-	// at for a construct name or keyword that goes on there.
-	bool goes_on = true;
+	// Whether the line behind may be a continuation line (may_go_on, as
+	// the block scan tells it): only then is a statement of nothing but a
+	// name looked at for a construct name or keyword that goes on there.
+	bool may_go_on = true;
 
 	// Where the remark starts, reading from k; len when there is none.
 	int cut(int k) const;

@@ -147,10 +147,10 @@ Quick quick_look(const Source &src, int *at, long *stmt_label)
 	// A statement of nothing but a name, before a remark or comment, may
 	// begin a keyword or a construct name that a continuation line
 	// completes.
-	int w0 = src.goes_on ? s : text;
+	int w0 = src.may_go_on ? s : text;
 	while (w0 < text && (is_name_char(p[w0]) || p[w0] == ' ' || p[w0] == '\t'))
 		w0++;
-	if (src.goes_on && (w0 == text || p[w0] == '{' || p[w0] == '!') && !next_is_initial(src))
+	if (src.may_go_on && (w0 == text || p[w0] == '{' || p[w0] == '!') && goes_on(src))
 		return Quick::judge;
 	char a = uppercase(p[s]);
 	int j = next_sig(s + 1);
@@ -180,12 +180,12 @@ Quick quick_look(const Source &src, int *at, long *stmt_label)
 		for (int q = w; q < text; q++)
 			if (p[q] == '=' || only_whole_reads(p[q]))
 				return Quick::judge;
-		return next_is_initial(src) ? Quick::routine : Quick::judge;
+		return !goes_on(src) ? Quick::routine : Quick::judge;
 	}
 	case 'E': {
 		int k = next_sig(j + 1);
 		if (k >= text)
-			return next_is_initial(src) ? Quick::unchanged : Quick::judge; // END
+			return !goes_on(src) ? Quick::unchanged : Quick::judge; // END
 		if (uppercase(p[k]) != 'D')
 			return part_of_statement(p[k]) ? Quick::unchanged : Quick::judge;
 		int d = next_sig(k + 1);
@@ -193,7 +193,7 @@ Quick quick_look(const Source &src, int *at, long *stmt_label)
 			return d < text && part_of_statement(p[d]) ? Quick::unchanged : Quick::judge;
 		// END DO or ENDDO, and nothing but blanks behind.
 		if (!plain || d + 1 >= text || uppercase(p[d + 1]) != 'O' || next_sig(d + 2) != text ||
-		    !next_is_initial(src))
+		    goes_on(src))
 			return Quick::judge;
 		*at = d + 2;
 		return Quick::end_do;
@@ -212,7 +212,7 @@ Quick quick_look(const Source &src, int *at, long *stmt_label)
 		bool other = true;
 		for (int q = w; q < text && other; q++)
 			other = p[q] != '=' && !only_whole_reads(p[q]);
-		if (other && next_is_initial(src))
+		if (other && !goes_on(src))
 			return Quick::unchanged;
 	}
 	// DO, a SPACE, and the control of a counted loop with no label.
@@ -221,7 +221,7 @@ Quick quick_look(const Source &src, int *at, long *stmt_label)
 	int k = next_sig(s + 3);
 	if (k >= text || !counted_control(p, k, text, false))
 		return Quick::judge;
-	if (!next_is_initial(src))
+	if (goes_on(src))
 		return Quick::judge;
 	*at = s + 2;
 	return Quick::block_do;
@@ -284,7 +284,7 @@ Direct convert_direct(Loops &lp, const Source &src, int i)
 		int t = i + fe;
 		while (t < text && p[t] == ' ')
 			t++;
-		if (t != text || !next_is_initial(src))
+		if (t != text || goes_on(src))
 			return Direct::not_done;
 		return end_do(lp, src, i, i + fe, false) ? Direct::written : Direct::unchanged;
 	}
@@ -300,7 +300,7 @@ Direct convert_direct(Loops &lp, const Source &src, int i)
 	bool cond = do_label == 0 && while_control(p, k, text, &open, &close);
 	if (!cond && !counted_control(p, k, text, false))
 		return Direct::not_done;
-	if (stack_full(lp.stack) || !next_is_initial(src))
+	if (stack_full(lp.stack) || goes_on(src))
 		return Direct::not_done;
 	if (do_label > 0) {
 		push_loop(lp.stack, labelled, int32_t(do_label), src.line_no);
@@ -312,7 +312,6 @@ Direct convert_direct(Loops &lp, const Source &src, int i)
 
 void start_loops(Loops &lp, const Labels &labels)
 {
-	start_rewrites();
 	lp.labels = &labels;
 	clear_stack(lp.stack);
 	lp.label = 0;

@@ -103,8 +103,9 @@ ssize_t write_prefixed(void *cookie, const char *buf, std::size_t n)
 	return ssize_t(n);
 }
 
-// The processes running, for the signal handler: a slot's process id (0
-// when the slot is free) and the temporary file it writes.
+// The processes running, for the signal handler, one per process as it
+// is: a slot's process id (0 when the slot is free) and the temporary file
+// it writes.
 pid_t *slot_pid;
 const char *volatile *slot_temp;
 int n_slots;

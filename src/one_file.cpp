@@ -17,8 +17,9 @@ namespace looplab {
 
 namespace {
 
-// The output to remove when a stopping signal comes: set only while a
-// regular file that this run created or emptied stands under that name.
+// The output to remove when a stopping signal comes, one per process as
+// the signal's handler is: set only while a regular file that this run
+// created or emptied stands under that name.
 const char *volatile doomed;
 
 // Removes the output and dies of the same signal, as compilers do, so

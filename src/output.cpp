@@ -10,8 +10,10 @@ namespace looplab {
 
 namespace {
 
-// The output buffer, and the largest run of unchanged input that is copied
-// into it rather than written straight from the read buffer.
+// The output and the messages are one per process: every pass writes
+// through them, and the run has one file or sink to write. The output
+// buffer, and the largest run of unchanged input that is copied into it
+// rather than written straight from the read buffer.
 constexpr std::size_t output_capacity = 1 << 17;
 constexpr std::size_t direct_span = 1 << 12;
 std::array<char, output_capacity> outbuf;

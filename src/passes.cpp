@@ -95,11 +95,11 @@ bool name_only(Piece pc, int i)
 // is i: whether it may be a routine start, a DO or END DO, a line with a
 // statement label, one with a construct name or one of several statements
 // (separator: it holds a ":" or a ";"), or one whose statement may go on
-// onto the next line (continued), where the rest of a keyword or a
+// onto the next line (may_go_on), where the rest of a keyword or a
 // construct name may stand.
 // When this says no, the conversion would copy the line unchanged and
 // keep its state.
-inline bool may_convert(Piece pc, int i, bool separator, bool continued)
+inline bool may_convert(Piece pc, int i, bool separator, bool may_go_on)
 {
 	constexpr Keywords mine = keywords_of(by_default, Which::unlabelled_too);
 	const char *p = pc.text;
@@ -117,22 +117,7 @@ inline bool may_convert(Piece pc, int i, bool separator, bool continued)
 	Keywords begun = Keywords(letter_at[0][static_cast<unsigned char>(c)] & mine);
 	if (begun && (i + 1 >= pc.raw || (begun & letter_at[1][static_cast<unsigned char>(p[i + 1])])))
 		return true;
-	return continued && name_only(pc, i);
-}
-
-// What the block scan tells of the line behind the piece pc: whether it
-// may be a continuation line, a significant character in column 6 and no
-// comment mark in column 1, or a TAB and a digit, read from the six bytes
-// behind the newline whatever they are. A piece that ends no line, or one
-// with fewer bytes behind it, may go on.
-bool may_continue_behind(const Input &in, Piece pc)
-{
-	const char *q = pc.text + pc.raw;
-	if (pc.raw == 0 || q[-1] != '\n' || in.data + in.end - q < 6)
-		return true;
-	if (q[0] == '\t' && is_digit(q[1]))
-		return true;
-	return !is_blank(q[5]) && !is_comment_mark(q[0]) && q[0] != '!';
+	return may_go_on && name_only(pc, i);
 }
 
 // The statement lines behind the piece pc that the conversion may read.
@@ -147,7 +132,7 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 // brace and separator tell whether it holds those. Returns the bytes behind the
 // piece that the conversion has written.
 [[gnu::always_inline]] inline std::size_t convert_in_buf(Pass2 &ps, Piece pc, bool brace,
-                                                         bool separator, long line, bool goes_on)
+                                                         bool separator, long line, bool may_go_on)
 {
 	const Input &in = *ps.in;
 	auto &buf = ps.buf;
@@ -184,7 +169,7 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 	}
 	Source src{buf.data(), len, buf.data() + buf.size(), brace, separator, line};
 	look_behind(src, in, pc);
-	src.goes_on = goes_on;
+	src.may_go_on = may_go_on;
 	std::size_t taken;
 	if (f77 ? convert_line77(ps.loops77, src, i, &taken, false)
 	        : convert_line(ps.loops, src, i, &taken, &ps.line_rest))
@@ -204,20 +189,20 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 // Pass 2 for one piece; stopped when it may hold a zero byte, "{" or ":",
 // first its first non-blank position when known, else -1. Comment lines,
 // and statement lines that hold no zero byte, are read where they stand
-// in the input's bytes. continued tells whether a continuation line may
+// in the input's bytes. may_go_on tells whether a continuation line may
 // follow, as the block scan tells it, -1 when it is still to be read. Returns the bytes behind the piece
 // that the conversion has written.
 [[gnu::always_inline]] inline std::size_t convert_piece(Pass2 &ps, const char *p, int raw,
                                                         long line, bool stopped, int first,
-                                                        int continued = -1)
+                                                        int may_go_on = -1)
 {
 	const Input &in = *ps.in;
 	bool f77 = ps.f77;
 	Piece pc{p, raw, raw};
 	if (f77)
 		before_line77(ps.loops77, line);
-	if (continued < 0)
-		continued = may_continue_behind(in, pc);
+	if (may_go_on < 0)
+		may_go_on = looplab::may_go_on(pc.text, pc.raw, in.data + in.end);
 	// A line of the block scan that holds no zero byte, "{" or ":" ends
 	// with its newline; a plain DO or END DO there (never a comment: its
 	// first significant character is D or E) is rewritten at once.
@@ -226,7 +211,7 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 		if (lead == 'd' || lead == 'e') {
 			Source src{p, raw, in.data + in.end, false, false, line};
 			look_behind(src, in, pc);
-			src.goes_on = continued > 0;
+			src.may_go_on = may_go_on > 0;
 			Direct done = convert_direct(ps.loops, src, first);
 			if (done != Direct::not_done) {
 				if (done == Direct::unchanged)
@@ -244,7 +229,7 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 		separator = st.separator;
 	}
 	if (pc.len < pc.raw)
-		return convert_in_buf(ps, pc, brace, separator, line, continued > 0);
+		return convert_in_buf(ps, pc, brace, separator, line, may_go_on > 0);
 	if (p[0] == 'C' || p[0] == 'c') {
 		put_span(p, std::size_t(raw));
 		return 0;
@@ -290,12 +275,12 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 	std::size_t taken = 0;
 	// (--f77 looks at a plain line quickly before it asks may_convert77.)
 	bool plain = !stopped && first >= 0;
-	if (f77 ? (plain && continued == 0) ||
-	              may_convert77(p, raw, in.data + in.end, i, continued > 0, separator, plain)
-	        : may_convert(pc, i, separator, continued > 0)) {
+	if (f77 ? (plain && may_go_on == 0) ||
+	              may_convert77(p, raw, in.data + in.end, i, may_go_on > 0, separator, plain)
+	        : may_convert(pc, i, separator, may_go_on > 0)) {
 		Source src{p, raw, in.data + in.end, brace, separator, line};
 		look_behind(src, in, pc);
-		src.goes_on = continued > 0;
+		src.may_go_on = may_go_on > 0;
 		if (f77 ? convert_line77(ps.loops77, src, i, &taken, plain)
 		        : convert_line(ps.loops, src, i, &taken, &ps.line_rest))
 			return taken;
@@ -368,8 +353,8 @@ inline void put_lines(Pass2 &ps, const char *data, std::size_t from, std::size_t
 			// (and any comment lines), when the scan did not pick it, is read
 			// first, as the pieces read it.
 			if (f77 && may_be_comment(data + pk.from, pk.raw, pk.lead) &&
-			    (pk.continued ||
-			     goes_on_behind(data + pk.from, pk.raw, data + in.end))) {
+			    (pk.may_go_on ||
+			     goes_on(data + pk.from, pk.raw, data + in.end))) {
 				run = initial_first(ps, pk, run);
 				if (pk.from < run)
 					continue;
@@ -378,7 +363,7 @@ inline void put_lines(Pass2 &ps, const char *data, std::size_t from, std::size_t
 				put_lines(ps, data, run, pk.from);
 			std::size_t taken =
 			    convert_piece(ps, data + pk.from, pk.raw, pk.line, pk.stopped, pk.lead,
-			                  pk.continued);
+			                  pk.may_go_on);
 			run = pk.from + std::size_t(pk.raw) + taken;
 		}
 	}

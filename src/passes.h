@@ -14,7 +14,7 @@ namespace looplab {
 struct Reading {
 	Target target = best_target();
 	bool by_blocks = true;
-	bool f77 = false; // every loop in Fortran 77 form (read piece by piece)
+	bool f77 = false; // every loop in Fortran 77 form
 };
 
 enum class Result : uint8_t {

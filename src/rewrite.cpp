@@ -11,25 +11,25 @@ namespace looplab {
 
 namespace {
 
-// The numbers 0 to 9999 as "%5d" gives them, made once: label_field[n]
-// is right-aligned in five columns, and its digits begin at 5 - width.
-std::array<std::array<char, 5>, max_label + 1> label_field;
-bool fields_made = false;
-
-void make_fields()
+// The numbers 0 to 9999 as "%5d" gives them: label_field[n] is
+// right-aligned in five columns, and its digits begin at 5 - width.
+constexpr std::array<std::array<char, 5>, max_label + 1> make_fields()
 {
+	std::array<std::array<char, 5>, max_label + 1> t{};
 	for (int n = 0; n <= max_label; n++) {
-		std::array<char, 5> &f = label_field[n];
-		f.fill(' ');
+		std::array<char, 5> &f = t[std::size_t(n)];
+		for (char &c : f)
+			c = ' ';
 		int k = 4;
 		for (int v = n;; v /= 10) {
-			f[k--] = char('0' + v % 10);
+			f[std::size_t(k--)] = char('0' + v % 10);
 			if (v < 10)
 				break;
 		}
 	}
-	fields_made = true;
+	return t;
 }
+constexpr std::array<std::array<char, 5>, max_label + 1> label_field = make_fields();
 
 int digits_in(int n) { return n >= 1000 ? 4 : n >= 100 ? 3 : n >= 10 ? 2 : 1; }
 
@@ -170,12 +170,6 @@ struct Line {
 }
 
 } // namespace
-
-void start_rewrites()
-{
-	if (!fields_made)
-		make_fields();
-}
 
 void write_continue(int32_t number, const Source &src, int i, int tail)
 {

@@ -56,9 +56,6 @@ int split_statements(const Source &src, int from, Statement &s, std::array<Part,
 	return n;
 }
 
-// Makes the table of label fields, once.
-void start_rewrites();
-
 // The line in src with label written right behind the keyword DO, which
 // ends at k: with a SPACE before it, and one behind it where none follows
 // already.

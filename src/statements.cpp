@@ -114,9 +114,9 @@ Behind initial_behind(const char *data, std::size_t low, std::size_t from, int r
 	return b;
 }
 
-[[gnu::noinline]] bool goes_on_behind(const char *p, int raw, const char *end)
+[[gnu::noinline]] bool goes_on(const char *p, int raw, const char *end)
 {
-	return !next_is_initial(after_line(p, raw, end));
+	return goes_on(after_line(p, raw, end));
 }
 
 std::size_t before_trailing_comments(const char *data, std::size_t low, std::size_t at,

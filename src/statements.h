@@ -103,12 +103,13 @@ inline Source after_line(const char *p, int raw, const char *end)
 	return src;
 }
 
-// Whether the line behind src, at hand, is an initial line, comment lines
-// passed over: then src's statement has no continuation line.
-[[gnu::always_inline]] inline bool next_is_initial(const Source &src)
+// Whether a continuation line follows the line in src, right behind it or
+// behind comment lines within a few KiB of the bytes at hand, or that
+// cannot be told: the one reading of it, wherever it is asked.
+[[gnu::always_inline]] inline bool goes_on(const Source &src)
 {
 	if (src.len == 0 || src.p[src.len - 1] != '\n')
-		return false;
+		return true;
 	const char *q = src.after, *end = src.after + src.after_len;
 	// Comment lines within a few KiB are passed over.
 	if (end - q > 4096)
@@ -120,27 +121,40 @@ inline Source after_line(const char *p, int raw, const char *end)
 			while (k < end && *k == ' ')
 				k++;
 			if (k < end && !is_blank(*k) && *k != '!' && *k != 0)
-				return true;
+				return false;
 		}
 		const char *nl = static_cast<const char *>(std::memchr(q, '\n', std::size_t(end - q)));
 		if (!nl)
-			return false;
+			return true;
 		// (A comment mark or "#" in column 1 makes a comment line.)
 		if (!is_comment_mark(*q) && *q != '#') {
 			int n = int(nl - q) + 1;
 			Field f = field_of(q, n > max_piece ? max_piece : n);
 			if (f.kind != LineKind::comment)
-				return f.kind == LineKind::initial;
+				return f.kind != LineKind::initial;
 		}
 		q = nl + 1;
 	}
-	return false;
+	return true;
 }
 
-// Whether a continuation line follows the line of raw characters at p,
-// right behind it or behind comment lines within a few KiB of the bytes at
-// hand, which end at end; also when that cannot be told: the opposite of
-// next_is_initial. (Out of line: it is asked off the common paths.)
-bool goes_on_behind(const char *p, int raw, const char *end);
+// The same for the line of raw characters at p, the bytes at hand ending
+// at end. (Out of line: it is asked off the common paths.)
+bool goes_on(const char *p, int raw, const char *end);
+
+// Whether the line behind the raw characters at p may be a continuation
+// line, told from the six bytes behind its newline whatever they are, as
+// the block scan tells it: a significant character in column 6 and no
+// comment mark in column 1, or a TAB and a digit; also when the piece ends
+// no line or fewer bytes are at hand. Only then can goes_on hold.
+inline bool may_go_on(const char *p, int raw, const char *end)
+{
+	const char *q = p + raw;
+	if (raw == 0 || q[-1] != '\n' || end - q < 6)
+		return true;
+	if (q[0] == '\t' && is_digit(q[1]))
+		return true;
+	return !is_blank(q[5]) && !is_comment_mark(q[0]) && q[0] != '!';
+}
 
 } // namespace looplab

@@ -70,7 +70,7 @@ bool may_begin_keyword(const char *p, int i, int k)
 
 } // namespace
 
-bool survey_candidate(const char *p, int raw, const char *end, int i, bool goes_on, int separator)
+bool survey_candidate(const char *p, int raw, const char *end, int i, bool may_go_on, int separator)
 {
 	// (Most lines hold five blanks there.)
 	if (raw < 5 ||
@@ -101,7 +101,7 @@ bool survey_candidate(const char *p, int raw, const char *end, int i, bool goes_
 	if (k == raw || p[k] == '!' || p[k] == '{') {
 		if (p[raw - 1] != '\n')
 			return true;
-		if (goes_on || goes_on_behind(p, raw, end))
+		if (may_go_on || goes_on(p, raw, end))
 			return may_begin_keyword(p, i, k) ||
 			       continuation_holds(after_line(p, raw, end), ':', ';', '!', '!');
 		// Else it is a statement of its own, read on below.
@@ -138,7 +138,7 @@ bool survey_candidate(const char *p, int raw, const char *end, int i, bool goes_
 	// A statement that goes on holds EXIT or CYCLE only with an X or
 	// Y in one of its lines; a ";" may begin another statement there,
 	// and a "!" comment there moves when the statement is rewritten.
-	if (goes_on)
+	if (may_go_on)
 		return xy > 0 || p[raw - 1] != '\n' ||
 		       continuation_holds(after_line(p, raw, end), 'x', 'y', ';', '!');
 	int last = raw - 1;
@@ -159,7 +159,7 @@ bool survey_candidate(const char *p, int raw, const char *end, int i, bool goes_
 		return false;
 	if (p[raw - 1] != '\n')
 		return true;
-	return goes_on_behind(p, raw, end);
+	return goes_on(p, raw, end);
 }
 
 } // namespace looplab

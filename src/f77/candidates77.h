@@ -9,10 +9,10 @@ namespace looplab {
 
 // Whether the statement line of raw characters at p, whose first
 // significant position is i, may be one the survey (and pass 2 of --f77)
-// reads; goes_on: whether a continuation line may follow; separator:
+// reads; may_go_on: whether a continuation line may follow; separator:
 // whether the line holds a ":" or ";", -1 when not known. end: where the
 // bytes at hand end, for a look at the lines behind.
-bool survey_candidate(const char *p, int raw, const char *end, int i, bool goes_on,
+bool survey_candidate(const char *p, int raw, const char *end, int i, bool may_go_on,
                       int separator);
 
 } // namespace looplab

@@ -29,21 +29,21 @@ void note(Jumps &jp, std::vector<Mark> &marks, long label, long line)
 		marks.push_back({label, line, branch(jp)});
 }
 
-bool by_home(const Mark &a, const Mark &b)
+bool label_then_branch(const Mark &a, const Mark &b)
 {
 	return a.label < b.label || (a.label == b.label && a.branch < b.branch);
 }
 
 bool defined_in(Jumps &jp, long label, long branch)
 {
-	if (!jp.homes_ready) {
-		jp.homes = jp.defined;
-		jp.homes.insert(jp.homes.end(), jp.inside.begin(), jp.inside.end());
-		jp.homes.insert(jp.homes.end(), jp.in_branches.begin(), jp.in_branches.end());
-		std::sort(jp.homes.begin(), jp.homes.end(), by_home);
-		jp.homes_ready = true;
+	if (!jp.by_branch_ready) {
+		jp.by_branch = jp.defined;
+		jp.by_branch.insert(jp.by_branch.end(), jp.inside.begin(), jp.inside.end());
+		jp.by_branch.insert(jp.by_branch.end(), jp.in_branches.begin(), jp.in_branches.end());
+		std::sort(jp.by_branch.begin(), jp.by_branch.end(), label_then_branch);
+		jp.by_branch_ready = true;
 	}
-	return std::binary_search(jp.homes.begin(), jp.homes.end(), Mark{label, 0, branch}, by_home);
+	return std::binary_search(jp.by_branch.begin(), jp.by_branch.end(), Mark{label, 0, branch}, label_then_branch);
 }
 
 // Whether a jump from outside the lines from to end names a label of the
@@ -179,8 +179,8 @@ void end_unit(Jumps &jp)
 	jp.inside.clear();
 	jp.too_many_inside = false;
 	jp.in_branches.clear();
-	jp.homes.clear();
-	jp.homes_ready = false;
+	jp.by_branch.clear();
+	jp.by_branch_ready = false;
 }
 
 void jumps_and_ends(Jumps &jp, const char *p, int raw, int s, long line, bool goes_on,

@@ -68,8 +68,8 @@ struct Jumps {
 	bool too_many_inside;
 	// The labels defined on lines in preprocessor branches; and, once a
 	// unit is judged, all the labels noted in it by label and branch.
-	std::vector<Mark> in_branches, homes;
-	bool homes_ready;
+	std::vector<Mark> in_branches, by_branch;
+	bool by_branch_ready;
 };
 
 // Past this many marks of one kind in a unit, its bodies are all taken as

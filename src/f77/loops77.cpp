@@ -12,7 +12,6 @@ namespace looplab {
 
 void start_loops77(Loops77 &lp, const Labels &labels, const Findings &findings)
 {
-	start_rewrites();
 	lp.labels = &labels;
 	lp.findings = &findings;
 	clear_loops77(lp.open);
@@ -182,7 +181,7 @@ void common_look(const Source &src, int i, QuickLook &q)
 	if (text >= 0) {
 		Quick77 what = common77(p, text, &q.keyword, &q.after_keyword);
 		if (what != Quick77::look) {
-			if (!next_is_initial(src))
+			if (goes_on(src))
 				return;
 			q.what = what;
 			q.text = text;
@@ -197,10 +196,10 @@ void common_look(const Source &src, int i, QuickLook &q)
 
 } // namespace
 
-[[gnu::noinline]] bool may_convert77(const char *p, int raw, const char *end, int i, bool goes_on,
+[[gnu::noinline]] bool may_convert77(const char *p, int raw, const char *end, int i, bool may_go_on,
                                      bool separator, bool plain)
 {
-	return survey_candidate(p, raw, end, i, goes_on, separator) ||
+	return survey_candidate(p, raw, end, i, may_go_on, separator) ||
 	       (!plain && raw > 0 && std::memchr(p, '!', std::size_t(raw)));
 }
 
@@ -208,7 +207,7 @@ void common_look(const Source &src, int i, QuickLook &q)
                                       bool plain)
 {
 	*taken = 0;
-	if (plain && !src.goes_on) {
+	if (plain && !src.may_go_on) {
 		// (IF goes to the whole reading at once.)
 		int quick = -1;
 		if (!same_letter(src.p[i], 'I')) {
@@ -226,7 +225,7 @@ void common_look(const Source &src, int i, QuickLook &q)
 		return false;
 	int from = f.label >= 0 ? f.from : i;
 	bool bang = src.len > 0 && std::memchr(src.p, '!', std::size_t(src.len)) != nullptr;
-	Look77 lk = look77(src, from, f.label, lp.w, bang || src.goes_on);
+	Look77 lk = look77(src, from, f.label, lp.w, bang || src.may_go_on);
 	bool done = false;
 	if (lk.st.end >= 0) {
 		// Several statements on the line.

@@ -46,11 +46,11 @@ void preprocessor77(Loops77 &lp, const char *p, int n, long line_no);
 bool convert_line77(Loops77 &lp, const Source &src, int i, std::size_t *taken, bool plain);
 
 // Whether convert_line77 could do anything with the statement line of raw
-// characters at p, whose first significant position is i; goes_on tells
+// characters at p, whose first significant position is i; may_go_on tells
 // whether a continuation line may follow, separator whether the line may
 // hold a ":" or ";"; end is where the bytes at hand end; plain: the block
 // scan found no zero byte, "{", ":", ";" or "!" in it.
-bool may_convert77(const char *p, int raw, const char *end, int i, bool goes_on, bool separator,
+bool may_convert77(const char *p, int raw, const char *end, int i, bool may_go_on, bool separator,
                    bool plain);
 
 } // namespace looplab

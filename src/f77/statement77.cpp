@@ -216,7 +216,7 @@ QuickLook quick77(const Source &src, int i, bool survey)
 	}
 	if (survey && r.what == Quick77::block_do)
 		return r;
-	if (!next_is_initial(src))
+	if (goes_on(src))
 		return look;
 	return r;
 }

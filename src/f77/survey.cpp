@@ -27,7 +27,7 @@ struct Survey {
 
 // What a statement line comes to while the innermost loop open has no
 // label behind its DO.
-enum class Among : uint8_t {
+enum class BlockLine : uint8_t {
 	skip,   // nothing: it is no DO or END DO
 	opens,  // a DO with no label behind it
 	closes, // an END DO
@@ -41,40 +41,40 @@ enum class Among : uint8_t {
 // END DO is told by the quick look; any other statement is neither, unless
 // it is nothing but a name that a continuation line behind comment lines
 // may complete.
-Among blocks_look(const Source &src, int i, bool goes_on, bool plain)
+BlockLine blocks_look(const Source &src, int i, bool may_go_on, bool plain)
 {
 	const char *p = src.p;
 	int n = quick_text(p, src.len);
-	if (!plain || goes_on || n < 0)
-		return Among::read;
+	if (!plain || may_go_on || n < 0)
+		return BlockLine::read;
 	// The statement's start, behind a label field of digits and blanks.
 	int s = i;
 	if (s < 6) {
 		for (int k = 0; k < 5; k++)
 			if (!is_digit(p[k]) && p[k] != ' ')
-				return Among::read;
+				return BlockLine::read;
 		if (p[5] != ' ')
-			return Among::read;
+			return BlockLine::read;
 		for (s = 6; s < n && is_blank(p[s]);)
 			s++;
 	}
 	// (The commonest DO and END DO lines are taken before, by common_line.)
 	if (s >= n)
-		return next_is_initial(src) ? Among::skip : Among::read;
+		return !goes_on(src) ? BlockLine::skip : BlockLine::read;
 	char first = uppercase(p[s]), second = uppercase(p[s + 1]);
 	if (first == 'D' && second == 'O') {
 		// (A DO WHILE opens a body: it is read.)
 		Quick77 q = quick77(src, i, true).what;
 		if (q == Quick77::block_do)
-			return Among::opens;
-		return q == Quick77::other ? Among::skip : Among::read;
+			return BlockLine::opens;
+		return q == Quick77::other ? BlockLine::skip : BlockLine::read;
 	}
 	if (first == 'E' && second == 'N') {
 		Quick77 q = quick77(src, i, true).what;
 		if (q == Quick77::end_do)
-			return Among::closes;
+			return BlockLine::closes;
 		if (q == Quick77::other)
-			return Among::skip;
+			return BlockLine::skip;
 	}
 	// Blanks mean nothing: DO or END DO may be spelt with blanks inside.
 	if ((first == 'D' || first == 'E') && (is_blank(second) || second == 'N')) {
@@ -84,39 +84,39 @@ Among blocks_look(const Source &src, int i, bool goes_on, bool plain)
 			if (!is_blank(p[k]))
 				sig[count++] = uppercase(p[k]);
 		if ((sig[0] == 'D' && sig[1] == 'O') || std::memcmp(sig, "ENDDO", 5) == 0)
-			return Among::read;
+			return BlockLine::read;
 	}
 	// Any other statement is no DO or END DO, unless it is a name that a
 	// continuation line behind comment lines goes on with.
 	for (int k = s; k < n; k++)
 		if (!is_name_char(p[k]) && !is_blank(p[k]))
-			return Among::skip;
-	return next_is_initial(src) ? Among::skip : Among::read;
+			return BlockLine::skip;
+	return !goes_on(src) ? BlockLine::skip : BlockLine::read;
 }
 
 // What the line of raw characters at p, a plain one of the block scan with
 // no continuation line right behind it, comes to among loops with no label
 // behind DO when it is one of the commonest DO or END DO lines; else read.
-Among common_line(const Input &in, const char *p, int raw)
+BlockLine common_line(const Input &in, const char *p, int raw)
 {
 	int n = quick_text(p, raw);
 	if (n < 0)
-		return Among::read;
+		return BlockLine::read;
 	int keyword, after_keyword;
 	Quick77 common = common77(p, n, &keyword, &after_keyword);
 	if (common == Quick77::block_do)
-		return Among::opens;
-	if (common == Quick77::end_do && next_is_initial(after_line(p, raw, in.data + in.end)))
-		return Among::closes;
-	return Among::read;
+		return BlockLine::opens;
+	if (common == Quick77::end_do && !goes_on(p, raw, in.data + in.end))
+		return BlockLine::closes;
+	return BlockLine::read;
 }
 
 // The first piece of a line, raw characters at p, on line line; i is its
-// first significant position when known, else -1. goes_on: whether the
+// first significant position when known, else -1. may_go_on: whether the
 // line behind may be a continuation line; plain: the block scan found no
 // zero byte, "{", ":", ";" or "!" in it.
 void survey_line(Survey &sv, const Input &in, const char *p, int raw, long line, int i,
-                 bool goes_on, bool plain)
+                 bool may_go_on, bool plain)
 {
 	if (is_comment_mark(p[0]))
 		return;
@@ -151,34 +151,34 @@ void survey_line(Survey &sv, const Input &in, const char *p, int raw, long line,
 	src.after = q;
 	src.after_len = std::size_t(in.data + in.end - q);
 	src.complete = in.at_eof;
-	src.goes_on = goes_on;
+	src.may_go_on = may_go_on;
 	// A jump that goes on onto continuation lines (behind comment lines
 	// too) is read whole: an IF with the continuation line right behind it
 	// once it is read whole below, if it is, anything else at once.
 	bool if_read_below = false;
 	if (s < raw && (same_letter(p[s], 'G') || same_letter(p[s], 'I'))) {
-		if ((!goes_on && next_is_initial(src)) || !may_jump_on(p, raw, s))
-			jumps_and_ends(sv.jumps, p, raw, s, line, goes_on, plain);
-		else if (goes_on && same_letter(p[s], 'I'))
+		if ((!may_go_on && !goes_on(src)) || !may_jump_on(p, raw, s))
+			jumps_and_ends(sv.jumps, p, raw, s, line, may_go_on, plain);
+		else if (may_go_on && same_letter(p[s], 'I'))
 			if_read_below = true;
 		else if (!continued_jump(sv.jumps, src, line, sv.statement))
-			jumps_and_ends(sv.jumps, p, raw, s, line, goes_on, plain);
+			jumps_and_ends(sv.jumps, p, raw, s, line, may_go_on, plain);
 	} else if (s < raw && same_letter(p[s], 'E')) {
 		// (END ends the unit unless a continuation line follows it,
 		// behind comment lines too.)
-		jumps_and_ends(sv.jumps, p, raw, s, line, goes_on && !next_is_initial(src), plain);
+		jumps_and_ends(sv.jumps, p, raw, s, line, may_go_on && goes_on(src), plain);
 	}
 	if (counting_only(sv.loops)) {
-		Among what = blocks_look(src, i, goes_on, plain);
-		if (what == Among::opens)
+		BlockLine what = blocks_look(src, i, may_go_on, plain);
+		if (what == BlockLine::opens)
 			open_block(sv.loops, line);
-		else if (what == Among::closes)
+		else if (what == BlockLine::closes)
 			end_loop(sv.loops, line);
-		if (what != Among::read)
+		if (what != BlockLine::read)
 			return;
 	}
 	// (IF goes to the whole reading at once.)
-	if (plain && !goes_on && !same_letter(p[i], 'I')) {
+	if (plain && !may_go_on && !same_letter(p[i], 'I')) {
 		QuickLook ql = quick77(src, i, true);
 		if (ql.what != Quick77::look) {
 			Look77 lk;
@@ -205,9 +205,9 @@ void survey_line(Survey &sv, const Input &in, const char *p, int raw, long line,
 			return;
 		}
 	}
-	if (!survey_candidate(p, raw, in.data + in.end, i, goes_on, plain ? 0 : -1)) {
+	if (!survey_candidate(p, raw, in.data + in.end, i, may_go_on, plain ? 0 : -1)) {
 		if (if_read_below && !continued_jump(sv.jumps, src, line, sv.statement))
-			jumps_and_ends(sv.jumps, p, raw, s, line, goes_on, plain);
+			jumps_and_ends(sv.jumps, p, raw, s, line, may_go_on, plain);
 		return;
 	}
 	if (!field_known)
@@ -218,17 +218,8 @@ void survey_line(Survey &sv, const Input &in, const char *p, int raw, long line,
 	Look77 lk = look77(src, from, f.label, sv.statement, false);
 	if (if_read_below && !(lk.gathered && sv.statement.continuation_lines > 0 &&
 	                       jumps_gathered(sv.jumps, sv.statement, line)))
-		jumps_and_ends(sv.jumps, p, raw, s, line, goes_on, plain);
+		jumps_and_ends(sv.jumps, p, raw, s, line, may_go_on, plain);
 	step(sv.loops, lk, line);
-}
-
-// Whether the line behind the raw characters at p may be a continuation
-// line.
-bool may_go_on(const Input &in, const char *p, int raw)
-{
-	const char *q = p + raw;
-	return p[raw - 1] != '\n' || in.data + in.end - q < 6 || (q[0] == '\t' && is_digit(q[1])) ||
-	       (!is_blank(q[5]) && !is_comment_mark(q[0]) && q[0] != '!');
 }
 
 // The survey over whole 64-byte blocks from in.pos, a line start, while
@@ -263,29 +254,29 @@ void survey_blocks(Survey &sv, Input &in, Target t, Labels *labels)
 			// (and any comment lines), when the scan did not pick it, is read
 			// first, as the pieces read it.
 			if (may_be_comment(p, pk.raw, pk.lead) &&
-			    (pk.continued || goes_on_behind(p, pk.raw, in.data + in.end))) {
+			    (pk.may_go_on || goes_on(p, pk.raw, in.data + in.end))) {
 				Behind b = initial_behind(in.data, read, pk.from, pk.raw);
 				if (b.at >= 0) {
 					const char *q = in.data + b.at;
 					survey_line(sv, in, q, b.raw, pk.line - b.lines, -1,
-					            may_go_on(in, q, b.raw), false);
+					            may_go_on(q, b.raw, in.data + in.end), false);
 				}
 			}
 			read = pk.from + std::size_t(pk.raw);
 			// The commonest lines among loops with no label behind DO,
 			// before anything else is looked at.
-			if (counting_only(sv.loops) && !pk.stopped && !pk.continued) {
-				Among what = common_line(in, p, pk.raw);
-				if (what == Among::opens) {
+			if (counting_only(sv.loops) && !pk.stopped && !pk.may_go_on) {
+				BlockLine what = common_line(in, p, pk.raw);
+				if (what == BlockLine::opens) {
 					open_block(sv.loops, pk.line);
 					continue;
 				}
-				if (what == Among::closes) {
+				if (what == BlockLine::closes) {
 					end_loop(sv.loops, pk.line);
 					continue;
 				}
 			}
-			survey_line(sv, in, p, pk.raw, pk.line, pk.lead, pk.continued, !pk.stopped);
+			survey_line(sv, in, p, pk.raw, pk.line, pk.lead, pk.may_go_on, !pk.stopped);
 		}
 	}
 	// (An initial line before comment lines at the end is left to the
@@ -327,13 +318,13 @@ Findings survey_loops(Input &in, Target t, bool by_blocks, Labels *labels)
 				    return true;
 			    if (labels)
 				    mark_label_line(*labels, in, p, raw);
-			    survey_line(sv, in, p, raw, line, -1, may_go_on(in, p, raw), false);
+			    survey_line(sv, in, p, raw, line, -1, may_go_on(p, raw, in.data + in.end), false);
 			    return true;
 		    },
 		    [] {});
 	}
 	end_unit(sv.jumps);
-	settle_twins(sv.loops);
+	settle_stand_ins(sv.loops);
 	return found;
 }
 

@@ -1,6 +1,6 @@
 // The first pass of --f77, over the block scan's picks: it marks the label
 // fields, and finds the short list of labelled loops that get a fresh
-// terminal (or are not to be restructured), which pass 2 is handed. Among
+// terminal (or are not to be restructured), which pass 2 is handed. BlockLine
 // loops with no label behind DO it only counts DO and END DO.
 #pragma once
 

@@ -101,7 +101,7 @@ void start_survey_loops(SurveyLoops &sl, Jumps &jumps, Findings &findings)
 	sl.stack.clear();
 	sl.bodies_open = sl.blocks_open = 0;
 	sl.groups.clear();
-	sl.twins.clear();
+	sl.stand_ins.clear();
 }
 
 void open_block(SurveyLoops &sl, long line)
@@ -137,7 +137,7 @@ void loops_at_branch(SurveyLoops &sl, Branch directive)
 			for (int k = 0; k < sl.stack.depth && k < gr.first.depth; k++) {
 				const SurveyLoop &mine = sl.stack[k], &theirs = gr.first.entries[std::size_t(k)];
 				if (mine.line != theirs.line && !mine.block && !theirs.block)
-					sl.twins.emplace_back(mine.line, theirs.line);
+					sl.stand_ins.emplace_back(mine.line, theirs.line);
 			}
 		}
 		void ended(SurveyGroup &) {}
@@ -195,15 +195,15 @@ void step(SurveyLoops &sl, const Look77 &lk, long line)
 		close_group(sl, lk.label, lk.form == Form77::cont, line);
 }
 
-void settle_twins(SurveyLoops &sl)
+void settle_stand_ins(SurveyLoops &sl)
 {
 	auto &list = sl.findings->by_line;
 	std::sort(list.begin(), list.end());
-	// Twins take what is decided for the loop they stand for, the last
-	// found first: a twin found in an inner group stands for a loop that
-	// may be an outer group's twin in turn.
+	// Stand-ins take what is decided for the loop they stand for, the last
+	// found first: a stand-in found in an inner group stands for a loop that
+	// may be an outer group's stand-in in turn.
 	std::size_t sorted = list.size();
-	for (auto t = sl.twins.rbegin(); t != sl.twins.rend(); ++t) {
+	for (auto t = sl.stand_ins.rbegin(); t != sl.stand_ins.rend(); ++t) {
 		Terminal most = Terminal::as_is;
 		auto r = std::equal_range(
 		    list.begin(), list.begin() + long(sorted),
@@ -217,7 +217,7 @@ void settle_twins(SurveyLoops &sl)
 		if (most != Terminal::as_is)
 			list.emplace_back(t->first, most);
 	}
-	sl.twins.clear();
+	sl.stand_ins.clear();
 	std::sort(list.begin(), list.end());
 }
 

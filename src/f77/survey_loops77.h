@@ -52,7 +52,7 @@ struct SurveyLoops {
 	BranchGroups<SurveyGroup> groups;
 	// A loop that a later branch leaves open where the first branch left
 	// another, with that one's DO line, in the order found.
-	std::vector<std::pair<long, long>> twins;
+	std::vector<std::pair<long, long>> stand_ins;
 };
 
 // Starts with no loop open.
@@ -86,6 +86,6 @@ void loops_at_branch(SurveyLoops &sl, Branch directive);
 
 // At the end of the input: the loops that a later branch left open in the
 // place of another take what is decided for that one.
-void settle_twins(SurveyLoops &sl);
+void settle_stand_ins(SurveyLoops &sl);
 
 } // namespace looplab
