@@ -145,12 +145,12 @@ Quick quick_look(const Source &src, int *at, long *stmt_label)
 	if (s >= text || !is_upper_letter(uppercase(p[s])))
 		return Quick::judge;
 	// A statement of nothing but a name, before a remark or comment, may
-	// begin a keyword or a construct name that a continuation line
-	// completes.
-	int w0 = src.may_go_on ? s : text;
+	// begin a keyword or a construct name that a continuation line, behind
+	// comment lines too, completes.
+	int w0 = s;
 	while (w0 < text && (is_name_char(p[w0]) || p[w0] == ' ' || p[w0] == '\t'))
 		w0++;
-	if (src.may_go_on && (w0 == text || p[w0] == '{' || p[w0] == '!') && goes_on(src))
+	if ((w0 == text || p[w0] == '{' || p[w0] == '!') && goes_on(src))
 		return Quick::judge;
 	char a = uppercase(p[s]);
 	int j = next_sig(s + 1);

@@ -99,7 +99,7 @@ bool name_only(Piece pc, int i)
 // construct name may stand.
 // When this says no, the conversion would copy the line unchanged and
 // keep its state.
-inline bool may_convert(Piece pc, int i, bool separator, bool may_go_on)
+inline bool may_convert(Piece pc, int i, bool separator, bool may_go_on, const char *end)
 {
 	constexpr Keywords mine = keywords_of(by_default, Which::unlabelled_too);
 	const char *p = pc.text;
@@ -117,7 +117,9 @@ inline bool may_convert(Piece pc, int i, bool separator, bool may_go_on)
 	Keywords begun = Keywords(letter_at[0][static_cast<unsigned char>(c)] & mine);
 	if (begun && (i + 1 >= pc.raw || (begun & letter_at[1][static_cast<unsigned char>(p[i + 1])])))
 		return true;
-	return may_go_on && name_only(pc, i);
+	// (Behind comment lines too, which the quick look at the next line
+	// does not pass over.)
+	return name_only(pc, i) && (may_go_on || goes_on(pc.text, pc.raw, end));
 }
 
 // The statement lines behind the piece pc that the conversion may read.
@@ -277,7 +279,7 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 	bool plain = !stopped && first >= 0;
 	if (f77 ? (plain && may_go_on == 0) ||
 	              may_convert77(p, raw, in.data + in.end, i, may_go_on > 0, separator, plain)
-	        : may_convert(pc, i, separator, may_go_on > 0)) {
+	        : may_convert(pc, i, separator, may_go_on > 0, in.data + in.end)) {
 		Source src{p, raw, in.data + in.end, brace, separator, line};
 		look_behind(src, in, pc);
 		src.may_go_on = may_go_on > 0;
@@ -352,7 +354,7 @@ inline void put_lines(Pass2 &ps, const char *data, std::size_t from, std::size_t
 			// it or behind more comment lines: the initial line before it
 			// (and any comment lines), when the scan did not pick it, is read
 			// first, as the pieces read it.
-			if (f77 && may_be_comment(data + pk.from, pk.raw, pk.lead) &&
+			if (may_be_comment(data + pk.from, pk.raw, pk.lead) &&
 			    (pk.may_go_on ||
 			     goes_on(data + pk.from, pk.raw, data + in.end))) {
 				run = initial_first(ps, pk, run);
@@ -370,7 +372,7 @@ inline void put_lines(Pass2 &ps, const char *data, std::size_t from, std::size_t
 	// (An initial line before comment lines at the end is left to the
 	// pieces, which read on behind them.)
 	std::size_t upto =
-	    f77 ? before_trailing_comments(data, run, sc.line_start, in.end) : sc.line_start;
+	    before_trailing_comments(data, run, sc.line_start, in.end);
 	if (upto > run) {
 		put_lines(ps, data, run, upto);
 		run = upto;

@@ -716,3 +716,25 @@ TEST(Loops, LongStatements)
 	     "      END DO OUTER_LOOP_OVER_THE_ROWS_OF_THE_MATRIX_OF_WEIGHTS\n"},
 	});
 }
+
+// A keyword or construct name that a continuation line completes behind
+// comment lines is read whole, in every way of reading: the named loop
+// stays as it is, and its END DO is its own.
+TEST(Loops, CompletedBehindCommentLines)
+{
+	check({
+	    {"construct name behind a bang comment",
+	     "      DO I=1,2\n      L4\n! note\n     185: DO I4=1,3\n         X = 1\n"
+	     "      END DO L485\n      END DO\n",
+	     "      DO 1 I=1,2\n      L4\n! note\n     185: DO I4=1,3\n         X = 1\n"
+	     "      END DO L485\n    1 CONTINUE\n"},
+	    {"construct name behind a C comment",
+	     "      DO I=1,2\n      L4\nC note\n     185: DO I4=1,3\n         X = 1\n"
+	     "      END DO L485\n      END DO\n",
+	     "      DO 1 I=1,2\n      L4\nC note\n     185: DO I4=1,3\n         X = 1\n"
+	     "      END DO L485\n    1 CONTINUE\n"},
+	    {"END DO completed behind a comment line",
+	     "      DO I=1,2\n         X = 1\n      EN\nC note\n     +D DO\n      END\n",
+	     "      DO 1 I=1,2\n         X = 1\n    1 CONTINUE\nC note\nC    +D DO\n      END\n"},
+	});
+}
