@@ -147,10 +147,11 @@ Quick quick_look(const Source &src, int *at, long *stmt_label)
 	// A statement of nothing but a name, before a remark or comment, may
 	// begin a keyword or a construct name that a continuation line, behind
 	// comment lines too, completes.
-	int w0 = s;
+	bool behind = src.may_go_on || may_be_comment_behind(p, n, src.after + src.after_len);
+	int w0 = behind ? s : text;
 	while (w0 < text && (is_name_char(p[w0]) || p[w0] == ' ' || p[w0] == '\t'))
 		w0++;
-	if ((w0 == text || p[w0] == '{' || p[w0] == '!') && goes_on(src))
+	if (behind && (w0 == text || p[w0] == '{' || p[w0] == '!') && goes_on(src))
 		return Quick::judge;
 	char a = uppercase(p[s]);
 	int j = next_sig(s + 1);

@@ -119,7 +119,8 @@ inline bool may_convert(Piece pc, int i, bool separator, bool may_go_on, const c
 		return true;
 	// (Behind comment lines too, which the quick look at the next line
 	// does not pass over.)
-	return name_only(pc, i) && (may_go_on || goes_on(pc.text, pc.raw, end));
+	return (may_go_on || may_be_comment_behind(pc.text, pc.raw, end)) && name_only(pc, i) &&
+	       (may_go_on || goes_on(pc.text, pc.raw, end));
 }
 
 // The statement lines behind the piece pc that the conversion may read.
@@ -316,11 +317,51 @@ inline void put_lines(Pass2 &ps, const char *data, std::size_t from, std::size_t
 	Behind b = initial_behind(in.data, run, pk.from, pk.raw);
 	if (b.at < 0)
 		return run;
+	// The default conversion's scan picks every initial line it may act on
+	// but one of nothing but a name, which a continuation line behind the
+	// comment lines may complete.
+	if (!ps.f77) {
+		const char *p = in.data + b.at;
+		int i = skip_blanks(p, b.raw);
+		if (i >= b.raw || !is_letter(p[i]) || !name_only(Piece{p, b.raw, b.raw}, i))
+			return run;
+	}
 	std::size_t from = std::size_t(b.at);
 	if (from > run)
 		put_lines(ps, in.data, run, from);
 	std::size_t taken = convert_piece(ps, in.data + from, b.raw, pk.line - b.lines, true, -1);
 	return from + std::size_t(b.raw) + taken;
+}
+
+// The comment lines behind a pick that is one, as far as they were read:
+// the first line behind them that is none, which is a continuation line
+// (goes_on) or not. A run of comment lines is read once, whichever of
+// them the scan picks.
+struct CommentRun {
+	const char *behind = nullptr;
+	bool goes_on = false;
+};
+
+// Whether a continuation line follows the comment line of the pick pk,
+// behind more comment lines, or that cannot be told. (Out of line:
+// convert_blocks has all it calls inlined.)
+[[gnu::noinline]] bool comment_goes_on(CommentRun &run, const Input &in, const Pick &pk)
+{
+	const char *p = in.data + pk.from, *end = in.data + in.end;
+	if (p < run.behind)
+		return run.goes_on;
+	if (p[pk.raw - 1] != '\n')
+		return true;
+	const char *q = behind_comment_lines(p + pk.raw, end);
+	if (!q)
+		return true;
+	const void *nl = std::memchr(q, '\n', std::size_t(end - q));
+	int n = nl ? int(static_cast<const char *>(nl) - q) + 1 : int(end - q);
+	if (n > max_piece)
+		n = max_piece;
+	run.behind = q;
+	run.goes_on = field_of(q, n).kind == LineKind::continuation;
+	return run.goes_on;
 }
 
 // Pass 2 over whole 64-byte blocks from in.pos, a line start, while they
@@ -342,6 +383,7 @@ inline void put_lines(Pass2 &ps, const char *data, std::size_t from, std::size_t
 	std::size_t end = in.at_eof ? in.end : in.end > lookahead ? in.end - lookahead : 0;
 	if (f77)
 		before_line77(ps.loops77, in.line);
+	CommentRun comments;
 	while (sc.more && output_ok()) {
 		int n =
 		    pick_lines(t, data, end, sc, picks.data(), f77 ? Picking::f77 : Picking::plain);
@@ -355,8 +397,7 @@ inline void put_lines(Pass2 &ps, const char *data, std::size_t from, std::size_t
 			// (and any comment lines), when the scan did not pick it, is read
 			// first, as the pieces read it.
 			if (may_be_comment(data + pk.from, pk.raw, pk.lead) &&
-			    (pk.may_go_on ||
-			     goes_on(data + pk.from, pk.raw, data + in.end))) {
+			    (pk.may_go_on || comment_goes_on(comments, in, pk))) {
 				run = initial_first(ps, pk, run);
 				if (pk.from < run)
 					continue;

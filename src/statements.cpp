@@ -119,6 +119,24 @@ Behind initial_behind(const char *data, std::size_t low, std::size_t from, int r
 	return goes_on(after_line(p, raw, end));
 }
 
+const char *behind_comment_lines(const char *q, const char *end)
+{
+	if (end - q > 4096)
+		end = q + 4096;
+	while (q < end) {
+		const char *nl = static_cast<const char *>(std::memchr(q, '\n', std::size_t(end - q)));
+		if (!nl)
+			return nullptr;
+		if (!is_comment_mark(*q) && *q != '#') {
+			int n = int(nl - q) + 1;
+			if (field_of(q, n > max_piece ? max_piece : n).kind != LineKind::comment)
+				return q;
+		}
+		q = nl + 1;
+	}
+	return nullptr;
+}
+
 std::size_t before_trailing_comments(const char *data, std::size_t low, std::size_t at,
                                      std::size_t end)
 {

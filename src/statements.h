@@ -142,6 +142,12 @@ inline Source after_line(const char *p, int raw, const char *end)
 // at end. (Out of line: it is asked off the common paths.)
 bool goes_on(const char *p, int raw, const char *end);
 
+// Where the first line that is no comment line begins among the lines
+// from the line start q on, the bytes at hand ending at end: the line
+// goes_on looks at behind comment lines. nullptr when none begins within
+// a few KiB, or the bytes at hand end first.
+const char *behind_comment_lines(const char *q, const char *end);
+
 // Whether the line behind the raw characters at p may be a continuation
 // line, told from the six bytes behind its newline whatever they are, as
 // the block scan tells it: a significant character in column 6 and no
@@ -155,6 +161,22 @@ inline bool may_go_on(const char *p, int raw, const char *end)
 	if (q[0] == '\t' && is_digit(q[1]))
 		return true;
 	return !is_blank(q[5]) && !is_comment_mark(q[0]) && q[0] != '!';
+}
+
+// Whether the line behind the raw characters at p may be a comment line
+// (a comment mark, "!" or "#" in column 1, a "!" behind blanks, or blanks
+// alone), told from its first bytes: only behind one can a continuation
+// line follow where may_go_on says none does right behind.
+inline bool may_be_comment_behind(const char *p, int raw, const char *end)
+{
+	const char *q = p + raw;
+	if (raw == 0 || q[-1] != '\n' || q >= end)
+		return true;
+	if (is_comment_mark(*q) || *q == '!' || *q == '#')
+		return true;
+	while (q < end && (*q == ' ' || *q == '\t'))
+		q++;
+	return q >= end || *q == '!' || *q == '\n' || *q == '\r';
 }
 
 } // namespace looplab
