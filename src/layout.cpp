@@ -19,16 +19,13 @@ constexpr char mark_line[] = "     +";
 // The next column after a character c at column col (0 before the first).
 inline int next_column(int col, char c) { return c == '\t' && col < 6 ? 6 : col + 1; }
 
-// The column of the last non-blank character of text[0..n), 0 if none.
-int last_sig_column(const char *text, int n)
+// The column text_end ends in.
+int last_sig_column(const char *text, int n, int from, Constant st)
 {
-	int col = 0, last_sig = 0;
-	for (int j = 0; j < n; j++) {
+	int e = text_end(text, from, n, st), col = 0;
+	for (int j = 0; j < e; j++)
 		col = next_column(col, text[j]);
-		if (!is_blank(text[j]))
-			last_sig = col;
-	}
-	return last_sig;
+	return col;
 }
 
 // Whether n characters end by column 72 whatever they are: a TAB before
@@ -41,7 +38,7 @@ inline bool short_enough(int n) { return n + 5 <= last_column; }
 // is the constant state at from and is carried on up to the break.
 int break_at(const char *text, int n, int from, Constant &st)
 {
-	if (short_enough(n) || last_sig_column(text, n) <= last_column)
+	if (short_enough(n) || last_sig_column(text, n, from, st) <= last_column)
 		return n;
 	int col = 0;
 	int cut72 = -1, best = -1;
@@ -69,13 +66,34 @@ int break_at(const char *text, int n, int from, Constant &st)
 	return cut72 > from ? cut72 : n;
 }
 
-// Lays the line out, writing it when write is set; returns the
-// continuation lines it takes.
-int lay_out(const char *text, int n, int from, Constant st, const char *seq, int seq_n,
-            const char *eol, bool write)
+// Writes the first n characters of text as a line, with the sequence
+// field from column 73 when with_seq; a line behind which another follows
+// ends with a line end even where the input's last line had none.
+void put_line(const char *text, int n, const LaidOut &in, bool with_seq, bool last)
 {
-	int lines = 0;
+	put(text, std::size_t(n));
+	if (with_seq && in.seq_n > 0) {
+		int col = 0;
+		for (int j = 0; j < n; j++)
+			col = next_column(col, text[j]);
+		for (; in.seq_at_73 && col < last_column; col++)
+			put_char(' ');
+		put(in.seq, std::size_t(in.seq_n));
+	}
+	put_text(*in.eol || last ? in.eol : "\n");
+}
+
+// Where lay_out writes the sequence field.
+enum class SeqOn { none, first_line, last_line };
+
+// Lays text[0..n) out from its field at from in the state st, writing it
+// when write is set and the sequence field where seq says; returns the
+// continuation lines it takes.
+int lay_out(const char *text, int n, int from, Constant st, const LaidOut &in, SeqOn seq,
+            bool last, bool write)
+{
 	bool first = true;
+	int lines = 0;
 	char room[max_laid_out + 8];
 	for (;;) {
 		Constant at_from = st;
@@ -83,11 +101,11 @@ int lay_out(const char *text, int n, int from, Constant st, const char *seq, int
 		int sig = from;
 		while (sig < b && is_blank(text[sig]))
 			sig++;
-		if (sig == b && b < n && sig > from && at_from.quote == 0 && at_from.hollerith == 0) {
+		if (sig == b && b < n && sig > from && !in_constant(at_from)) {
 			// The break would leave the line with no statement text, and
 			// an initial line of blanks is no line: the text moves left,
 			// so far that it ends by column 72 if it can.
-			int keep = (sig - from) - (last_sig_column(text, n) - last_column);
+			int keep = (sig - from) - (last_sig_column(text, n, from, at_from) - last_column);
 			int to = from + (keep > 0 ? keep : 0), rest = n - sig;
 			if (to + rest > max_laid_out)
 				rest = max_laid_out - to;
@@ -98,18 +116,11 @@ int lay_out(const char *text, int n, int from, Constant st, const char *seq, int
 			st = at_from;
 			b = break_at(text, n, from, st);
 		}
-		if (write) {
-			put(text, std::size_t(b));
-			if (first && seq_n > 0) {
-				int col = 0;
-				for (int j = 0; j < b; j++)
-					col = next_column(col, text[j]);
-				for (; col < last_column; col++)
-					put_char(' ');
-				put(seq, std::size_t(seq_n));
-			}
-			put_text(eol);
-		}
+		if (write)
+			put_line(text, b, in,
+			         (seq == SeqOn::first_line && first) ||
+			             (seq == SeqOn::last_line && b >= n),
+			         last && b >= n);
 		first = false;
 		if (b >= n)
 			return lines;
@@ -130,22 +141,111 @@ int lay_out(const char *text, int n, int from, Constant st, const char *seq, int
 	}
 }
 
+// Lays the line out, its constant open at the end kept in its columns:
+// blanks go in before it where it moved left; blanks outside constants
+// before it go out where it moved right, and where too few stand there
+// the line breaks before it, which goes on a continuation line of its
+// own in its columns. Returns the continuation lines it takes.
+int lay_out(const LaidOut &in, bool write)
+{
+	if (in.anchor < 0) {
+		// Behind a constant the line leaves open the sequence field stands
+		// in it: on the line that ends in it, the last.
+		bool open = open_constant_start(in.text, in.from, in.n, in.st) >= 0;
+		return lay_out(in.text, in.n, in.from, in.st, in,
+		               open ? SeqOn::last_line : SeqOn::first_line, true, write);
+	}
+	char text[max_laid_out + 80];
+	int n = in.n < max_laid_out ? in.n : max_laid_out, anchor = in.anchor;
+	std::memcpy(text, in.text, std::size_t(n));
+	int now = column_at(text, anchor);
+	if (now < in.anchor_col) {
+		int d = in.anchor_col - now;
+		std::memmove(text + anchor + d, text + anchor, std::size_t(n - anchor));
+		std::memset(text + anchor, ' ', std::size_t(d));
+		n += d;
+		anchor += d;
+		now += d;
+	} else if (now > in.anchor_col) {
+		// The blanks outside constants before it, which mean nothing; the
+		// nearest go first.
+		bool outside[max_laid_out + 80];
+		Constant st = in.st;
+		for (int j = in.from; j < anchor; j++) {
+			bool opening = !in_constant(st);
+			outside[j] = step_constant(st, text, j) && opening;
+		}
+		for (int j = anchor - 1; j >= in.from && now > in.anchor_col; j--) {
+			if (text[j] != ' ' || !outside[j])
+				continue;
+			std::memmove(text + j, text + j + 1, std::size_t(n - j - 1));
+			n--;
+			anchor--;
+			now--;
+		}
+	}
+	if (now == in.anchor_col)
+		return lay_out(text, n, in.from, in.st, in, SeqOn::first_line, true, write);
+	// Broken before it: what stands before it, then the constant's line,
+	// which takes the sequence field: behind column 72 it stands in the
+	// constant as it did in the input.
+	int lines = lay_out(text, anchor, in.from, in.st, in, SeqOn::none, false, write) + 1;
+	if (write) {
+		char line[max_laid_out + 80];
+		std::memcpy(line, mark_line, 6);
+		int k = 6;
+		while (k < in.anchor_col - 1)
+			line[k++] = ' ';
+		std::memcpy(line + k, text + anchor, std::size_t(n - anchor));
+		put_line(line, k + n - anchor, in, true, true);
+	}
+	return lines;
+}
+
 } // namespace
 
-bool ends_by_72(const char *text, int n)
+int text_end(const char *p, int from, int to, Constant st)
 {
-	return short_enough(n) || last_sig_column(text, n) <= last_column;
+	int last = 0;
+	for (int j = 0; j < to; j++) {
+		bool outside = j < from || step_constant(st, p, j);
+		if (st.comment)
+			break;
+		if (!is_blank(p[j]) || !outside || in_constant(st))
+			last = j + 1;
+	}
+	return last;
 }
 
-int continuations_for(const char *text, int n, int from, Constant st)
+bool ends_by_72(const char *text, int n, int from, Constant st)
 {
-	return lay_out(text, n, from, st, nullptr, 0, "", false);
+	return short_enough(n) || last_sig_column(text, n, from, st) <= last_column;
 }
 
-void write_laid_out(const char *text, int n, int from, Constant st, const char *seq, int seq_n,
-                    const char *eol)
+int continuations_for(const LaidOut &line) { return lay_out(line, false); }
+
+void write_laid_out(const LaidOut &line) { lay_out(line, true); }
+
+int open_constant_start(const char *p, int from, int n, Constant st)
 {
-	lay_out(text, n, from, st, seq, seq_n, eol, true);
+	int start = in_constant(st) ? from : -1;
+	for (int j = from; j < n; j++) {
+		if (!in_constant(st)) {
+			if (p[j] == '!')
+				return -1; // a comment: nothing goes on behind it
+			start = -1;
+		}
+		bool was = in_constant(st);
+		step_constant(st, p, j);
+		if (!was && in_constant(st)) {
+			start = j;
+			// A Hollerith constant begins with its count.
+			if (st.hollerith > 0)
+				while (start > from && (is_digit(p[start - 1]) || p[start - 1] == ' '))
+					start--;
+		}
+	}
+	return in_constant(st) ? start : -1;
 }
 
 } // namespace looplab

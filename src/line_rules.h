@@ -16,6 +16,9 @@ constexpr int max_piece = 139;
 // A compiler reads a statement line up to this column.
 constexpr int last_column = 72;
 
+// Continuation lines a statement may have, as Fortran 77 allows.
+constexpr int max_continuations = 19;
+
 // TAB, LF, VT, FF, CR and SPACE; nothing else.
 inline bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -100,6 +103,10 @@ struct Source {
 	// the block scan tells it): only then is a statement of nothing but a
 	// name looked at for a construct name or keyword that goes on there.
 	bool may_go_on = true;
+	// The continuation lines of its statement, where they are known: a
+	// rewrite of its initial line that needs one more may take it only
+	// while they stay within max_continuations.
+	int continuations = 0;
 
 	// Where the remark starts, reading from k; len when there is none.
 	int cut(int k) const;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "labels.h"
+#include "layout.h"
 #include "output.h"
 #include "statements.h"
 
@@ -55,29 +56,18 @@ int past_field(const char *p, int n)
 }
 
 // The position behind the statement's last character that counts for
-// column 72 in the n characters at p: the last non-blank by column 72,
-// a "!" comment outside constants not counted.
-int statement_end(const char *p, int n)
-{
-	int to = past_field(p, n), last = 0;
-	Constant st;
-	for (int j = 0; j < to; j++) {
-		step_constant(st, p, j);
-		if (st.comment)
-			break;
-		if (!is_blank(p[j]))
-			last = j + 1;
-	}
-	return last;
-}
+// column 72 in the n characters at p.
+int statement_end(const char *p, int n) { return text_end(p, 0, past_field(p, n), Constant()); }
 
 // An output line put together from parts straight in the output buffer,
 // then written in one go.
 struct Line {
 	char *const start = reserve(max_piece + max_growth + part_block + last_column);
 	char *end = start;
-	// Where the rest of the input line began in the input and in the output.
+	// Where the rest of the input line began in the input and in the output,
+	// and where what stood past column 72 begins in both, -1 when nothing.
 	int tail_in = -1, tail_out = -1;
+	int beyond_in = -1, beyond_out = -1;
 
 	void add(const char *p, int n)
 	{
@@ -94,26 +84,44 @@ struct Line {
 		end += n;
 	}
 	// What copy_to_brace(k) writes: the rest of the text with the brace
-	// cut. What stood past column 72 stays there: where the rewrite has
-	// moved the line to the left, blanks keep it in its columns.
+	// cut; where what stood past column 72 (a sequence field) begins.
 	void add_tail(const Source &src, int k)
 	{
 		tail_in = k;
 		tail_out = chars();
 		int cut = src.cut(k);
 		if (cut > last_column - 8 || src.p[0] == '\t') {
-			int beyond = past_field(src.p, cut);
-			if (beyond < cut && beyond >= k) {
-				add_part(src, k, beyond - k);
-				int want = column_at(src.p, beyond), have = column_at(start, chars() - 1);
-				for (; have + 1 < want; have++)
+			// (Blanks alone there are none.)
+			int beyond = past_field(src.p, cut), last = cut;
+			while (last > beyond && is_blank(src.p[last - 1]))
+				last--;
+			if (beyond < last && beyond >= k) {
+				// It keeps its columns where blanks before it give room, or
+				// blanks go in where the line moved left (by columns: a TAB
+				// in columns 1 to 6 may have become blanks).
+				int d = (tail_out > 0 ? column_at(start, tail_out - 1) : 0) + 1 -
+				        column_at(src.p, k);
+				// (The blanks of a constant are part of it.)
+				int room = beyond, stmt = statement_end(src.p, cut);
+				while (room > k && room > stmt && room > beyond - d && src.p[room - 1] == ' ')
+					room--;
+				add_part(src, k, room - k);
+				for (int pad = (beyond - room) - d; pad > 0; pad--)
 					add(" ", 1);
+				beyond_in = beyond;
+				beyond_out = chars();
 				k = beyond;
 			}
 		}
 		add_part(src, k, cut - k);
 		if (cut < src.len)
 			add(src.end(), int(std::strlen(src.end())));
+	}
+	// The position in the line of position k of src, in its tail.
+	int out_of(int k) const
+	{
+		return beyond_in >= 0 && k >= beyond_in ? beyond_out + (k - beyond_in)
+		                                       : tail_out + (k - tail_in);
 	}
 	int chars() const { return int(end - start); }
 	bool ends_line() const { return end > start && end[-1] == '\n'; }
@@ -159,14 +167,130 @@ struct Line {
 	say_line("Line ", line_no, " extends past column 72\n");
 }
 
-// Writes a rewrite of the line in src, and reports it when a character of
-// the statement that stood by column 72 stands past it now.
+// Where a "!" comment begins on the line of src, reading from position
+// from outside constants, -1 when none does.
+[[gnu::noinline]] int comment_in(const Source &src, int from)
+{
+	int cut = src.cut(from);
+	if (!std::memchr(src.p + from, '!', std::size_t(cut - from)))
+		return -1;
+	Constant st;
+	for (int j = from; j < cut; j++) {
+		if (src.p[j] == '!' && !in_constant(st))
+			return j;
+		step_constant(st, src.p, j);
+	}
+	return -1;
+}
+
+// Where a constant that the line of src leaves open begins on it, when a
+// continuation line goes on with it: the blanks up to column 72 are part
+// of it, so its columns are kept. -1 when there is none.
+[[gnu::noinline]] int open_at_end(const Source &src, int from)
+{
+	int cut = src.cut(from);
+	Field f = field_of(src.p, src.len);
+	int to = f.to < cut ? f.to : cut;
+	if (from < f.from)
+		from = f.from;
+	bool marks = false;
+	for (int j = from; j < to && !marks; j++)
+		marks = is_constant_mark(src.p[j]);
+	if (!marks)
+		return -1;
+	int a = open_constant_start(src.p, from, to, Constant());
+	return a >= 0 && goes_on(src) ? a : -1;
+}
+
+// The rewrite of the line in src, put together in l, written again laid
+// out: a statement pushed past column 72 goes on onto a continuation line,
+// a sequence field stays in column 73 on, a constant open at the line's end
+// at anchor (in l; its column in src anchor_col) keeps its columns. Where
+// the statement would take more continuation lines than it may, l is
+// written as it stands, with the report of a line past column 72.
+[[gnu::noinline, gnu::cold]] void lay_out_again(const Line &l, const Source &src, bool past,
+                                                int comment, int anchor, int anchor_col)
+{
+	char text[max_laid_out];
+	int n = l.chars() < max_laid_out ? l.chars() : max_laid_out;
+	std::memcpy(text, l.start, std::size_t(n));
+	const char *eol = "";
+	if (n > 0 && text[n - 1] == '\n') {
+		eol = n > 1 && text[n - 2] == '\r' ? "\r\n" : "\n";
+		n -= int(std::strlen(eol));
+	}
+	// A "!" comment goes behind the first line's text as it stood; else
+	// what stood past column 72 is written from column 73 again, the
+	// blanks behind the statement but those of a constant open there
+	// going.
+	int rest = comment >= 0 && comment < n                 ? comment
+	           : l.beyond_out >= 0 && l.beyond_out < n ? l.beyond_out
+	                                                     : n;
+	int from = field_of(text, rest).from;
+	int stmt = anchor < 0 ? text_end(text, from, rest, Constant()) : rest;
+	if (comment >= 0 && comment < n)
+		rest = stmt; // the blanks before the comment go with it
+	LaidOut line{text, stmt, from, Constant()};
+	line.eol = eol;
+	if (rest < n) {
+		line.seq = text + rest;
+		line.seq_n = n - rest;
+		line.seq_at_73 = comment < 0;
+	}
+	line.anchor = anchor;
+	line.anchor_col = anchor_col;
+	if (past && src.continuations + continuations_for(line) > max_continuations) {
+		l.write();
+		report_past(src.line_no);
+		return;
+	}
+	write_laid_out(line);
+}
+
+// Writes a rewrite of the line in src: as it stands where nothing of the
+// statement that stood by column 72 stands past it now, what stood past
+// column 72 keeps its columns and no constant open at the line's end has
+// moved; else laid out again.
 [[gnu::always_inline]] inline void write_checked(const Line &rewritten, const Source &src)
 {
 	bool past = rewritten.pushed_past(src);
-	rewritten.write();
-	if (past)
-		report_past(src.line_no);
+	bool moved = rewritten.beyond_out >= 0 &&
+	             column_at(rewritten.start, rewritten.beyond_out) !=
+	                 column_at(src.p, rewritten.beyond_in);
+	// What stands behind a "!" comment is no sequence field: it stays
+	// behind the statement as it stood.
+	int comment = -1;
+	if ((moved || past) && rewritten.tail_in >= 0) {
+		int bang = comment_in(src, rewritten.tail_in);
+		// (Past column 72 a "!" begins no comment: it is part of what
+		// stands there.)
+		if (bang >= 0 && rewritten.beyond_in >= 0 && bang >= rewritten.beyond_in)
+			bang = -1;
+		if (bang >= 0) {
+			comment = rewritten.out_of(bang);
+			if (rewritten.beyond_in >= bang)
+				moved = false;
+		}
+	}
+	int anchor = -1, anchor_col = 0;
+	if (src.may_go_on && rewritten.tail_in >= 0) {
+		int a = open_at_end(src, rewritten.tail_in);
+		if (a >= 0) {
+			anchor = rewritten.out_of(a);
+			anchor_col = column_at(src.p, a);
+			moved |= column_at(rewritten.start, anchor) != anchor_col;
+		}
+	}
+	// (A line longer than a piece has its rest written behind this one,
+	// as it stands.)
+	bool long_line = src.len > 0 && src.p[src.len - 1] != '\n' && src.after_len > 0;
+	if ((!past && !moved) || long_line) {
+		rewritten.write();
+		if (past)
+			report_past(src.line_no);
+		return;
+	}
+	lay_out_again(rewritten, src, past, comment, anchor, anchor_col);
 }
 
 } // namespace

@@ -145,11 +145,11 @@ TEST(Driver, LongLines)
 	    {"a remark in the last piece, no newline", p139 + "B {x", p139 + "B \n"},
 	    {"an END DO longer than a piece, DO on a continuation line",
 	     "      DO I=1,N\n      END" + repeat(' ', 63) + repeat('X', 80) + "\n     &DO\nC after\n",
-	     "      DO 1 I=1,N\n    1 CONTINUE" + repeat(' ', 63) + repeat('X', 80) +
+	     "      DO 1 I=1,N\n    1 CONTINUE" + repeat(' ', 58) + repeat('X', 80) +
 	         "\nC    &DO\nC after\n"},
 	    {"an END DO longer than a piece, a zero in its rest",
 	     "      DO I=1,N\n      END" + repeat(' ', 63) + repeat('X', 80) + "\0x\n     &DO\nC after\n"s,
-	     "      DO 1 I=1,N\n    1 CONTINUE" + repeat(' ', 63) + repeat('X', 80) +
+	     "      DO 1 I=1,N\n    1 CONTINUE" + repeat(' ', 58) + repeat('X', 80) +
 	         "C    &DO\nC after\n"},
 	    {"a Hollerith count in the first piece, its text in the second",
 	     "      X = " + repeat('A', 126) + "(1H\" {r\n", "      X = " + repeat('A', 126) + "(1H\" \n"},
@@ -349,7 +349,7 @@ TEST(Loops, EverySpellingOfALoop)
 	     "\tl\n     &p3:do K=1,3\n      END DO LP3\n"},
 	    {"END and a sequence field, DO on the next line",
 	     "      DO I=1,N\n      END" + repeat(' ', 63) + "SEQ00170\n     1DO\n",
-	     "      DO 1 I=1,N\n    1 CONTINUE" + repeat(' ', 63) + "SEQ00170\nC    1DO\n"},
+	     "      DO 1 I=1,N\n    1 CONTINUE" + repeat(' ', 58) + "SEQ00170\nC    1DO\n"},
 	    {"END DO on TAB-format lines", "\tDO I=1,N\n\tEND\n\t1DO\n",
 	     "\tDO 2 I=1,N\n    2 CONTINUE\nC\t1DO\n"},
 	    {"a label with blanks inside", "      DO 10 I=1,N\n      DO J=1,N\n      END DO\n  1 0 CONTINUE\n",
@@ -535,6 +535,10 @@ TEST(Loops, ColumnSix)
 	});
 }
 
+// A rewritten line whose statement would pass column 72 goes on onto a
+// continuation line, broken where --f77 breaks one; what stood past column
+// 72 (a sequence field) stays in its columns, from column 73; a "!" comment
+// behind the statement stays behind it.
 TEST(Loops, Column72)
 {
 	std::string do72 = line_of("      DO I = 1, ", 72);
@@ -547,40 +551,79 @@ TEST(Loops, Column72)
 	auto grown = [](const std::string &l, std::size_t at, const char *what) {
 		return l.substr(0, at) + what + l.substr(at);
 	};
+	// The first line of the DO given label 1, to column 72, and the rest.
+	auto broken = [](const std::string &l) {
+		std::string g = l.substr(0, 9) + "1 " + l.substr(9, l.size() - 10);
+		return g.substr(0, 72) + "\n     +" + g.substr(72) + "\n";
+	};
 	check({
-	    {"DO pushed past 72", do72 + "      END DO\n",
-	     grown(do72, 9, "1 ") + "    1 CONTINUE\n", "Line 1 extends past column 72\n"},
+	    {"DO pushed past 72", do72 + "      END DO\n", broken(do72) + "    1 CONTINUE\n"},
 	    {"DO ending in 72", do70 + "      END DO\n", grown(do70, 9, "1 ") + "    1 CONTINUE\n"},
-	    {"already past 72", do80 + "      END DO\n", grown(do80, 9, "1 ") + "    1 CONTINUE\n",
-	     "Line 1 extends past column 72\n"},
-	    {"a sequence field hides nothing",
+	    {"already past 72: what stood past 72 stays there", do80 + "      END DO\n",
+	     grown(do80.substr(0, 70), 9, "1 ") + repeat('N', 8) + "\n     +NN\n    1 CONTINUE\n"},
+	    {"a line of 71 pushed past 72",
 	     line_of("      DO I = 1, ", 71) + "SEQ00010\n" + "      END DO\n",
-	     grown(line_of("      DO I = 1, ", 71), 9, "1 ") + "SEQ00010\n" + "    1 CONTINUE\n",
-	     "Line 1 extends past column 72\n"},
+	     broken(line_of("      DO I = 1, ", 71)) + "SEQ00010\n" + "    1 CONTINUE\n"},
 	    {"only a comment pushed over", line_of("      DO I = 1, N ! ", 72, 'c') + "      END DO\n",
 	     grown(line_of("      DO I = 1, N ! ", 72, 'c'), 9, "1 ") + "    1 CONTINUE\n"},
+	    {"a statement and its comment pushed over",
+	     line_of("      DO I = 1, ", 71).substr(0, 71) + "! note\n      END DO\n",
+	     line_of("      DO 1 I = 1, ", 72).substr(0, 72) + "! note\n     +N\n    1 CONTINUE\n"},
 	    // The TAB stands for columns 1 to 6, so the field begins in column 78.
 	    {"a TAB-format END DO keeps its sequence field in its columns",
 	     "      DO I=1,N\n\t   END DO" + repeat(' ', 62) + "ABC00010\n",
 	     "      DO 1 I=1,N\n    1 CONTINUE" + repeat(' ', 63) + "ABC00010\n"},
-	    {"a sequence field moved to the right stays past 72",
+	    {"a sequence field stays in columns 73 to 80",
 	     "      DO I=1,N\n      END DO" + repeat(' ', 60) + "ABC00010\n",
-	     "      DO 1 I=1,N\n    1 CONTINUE" + repeat(' ', 60) + "ABC00010\n"},
-	    {"TAB line", tab72 + "\tEND DO\n", grown(tab72, 4, "1 ") + "    1 CONTINUE\n",
-	     "Line 1 extends past column 72\n"},
+	     "      DO 1 I=1,N\n    1 CONTINUE" + repeat(' ', 58) + "ABC00010\n"},
+	    {"a sequence field stays behind a DO given a label",
+	     "      DO I=1,N" + repeat(' ', 58) + "SEQ00040\n      END DO\n",
+	     "      DO 1 I=1,N" + repeat(' ', 56) + "SEQ00040\n    1 CONTINUE\n"},
+	    {"TAB line", tab72 + "\tEND DO\n",
+	     grown(tab72, 4, "1 ").substr(0, 67) + "\n     +" + grown(tab72, 4, "1 ").substr(67) +
+	         "    1 CONTINUE\n"},
 	    {"a comment behind END DO pushed past 72", "      DO I=1,N\n" + end72,
 	     "      DO 1 I=1,N\n    1 CONTINUE" + repeat(' ', 58) + "!x\n"},
 	    {"a comment behind a labelled END DO pushed past 72", "      DO I=1,N\n" + lend72,
 	     "      DO 1 I=1,N\n   20 CONTINUE" + repeat(' ', 58) + "!x\n    1 CONTINUE\n"},
-	    {"END DO pushed past 72", "      DO I=1,N\n" + repeat(' ', 66) + "END DO\n",
-	     "      DO 1 I=1,N\n    1" + repeat(' ', 61) + "CONTINUE\n", "Line 2 extends past column 72\n"},
+	    {"END DO pushed past 72 moves left", "      DO I=1,N\n" + repeat(' ', 66) + "END DO\n",
+	     "      DO 1 I=1,N\n    1" + repeat(' ', 59) + "CONTINUE\n"},
 	    {"trailing blanks do not count",
 	     line_of("      DO I = 1, N", 72, ' ') + "      END DO\n",
 	     grown(line_of("      DO I = 1, N", 72, ' '), 9, "1 ") + "    1 CONTINUE\n"},
 	    {"line numbers count newlines, not pieces",
 	     repeat('X', 200) + "\n" + do72 + "      END DO\n",
-	     repeat('X', 200) + "\n" + grown(do72, 9, "1 ") + "    1 CONTINUE\n",
-	     "Line 2 extends past column 72\n"},
+	     repeat('X', 200) + "\n" + broken(do72) + "    1 CONTINUE\n"},
+	});
+}
+
+// A character constant that a continuation line goes on with holds the
+// blanks up to column 72: it keeps its columns, blanks outside constants
+// before it going where the label moved it right.
+TEST(Loops, ConstantsGoingOn)
+{
+	check({
+	    {"blanks before it go", "      DO WHILE (I .LT. LEN('AB\n     +CD'))\n      END DO\n",
+	     "      DO 1 WHILE (I.LT.LEN('AB\n     +CD'))\n    1 CONTINUE\n"},
+	    {"the label's own blanks go last", "      DO I=1,LEN('AB\n     +CD')\n      END DO\n",
+	     "      DO1I=1,LEN('AB\n     +CD')\n    1 CONTINUE\n"},
+	    {"a constant up to column 72",
+	     "      DO WHILE (I .LT. LEN('" + repeat('X', 44) + "\n     +YZ'))\n      END DO\n",
+	     "      DO 1 WHILE (I.LT.LEN('" + repeat('X', 44) + "\n     +YZ'))\n    1 CONTINUE\n"},
+	    {"a constant on a line of its own stays", "      DO K=LEN(\n     +'AB\n     +CD'),1,-1\n"
+	     "      END DO\n",
+	     "      DO 1 K=LEN(\n     +'AB\n     +CD'),1,-1\n    1 CONTINUE\n"},
+	    // What stood past column 72 stood in the constant left open there,
+	    // and so it stands again.
+	    {"a sequence field behind a constant left open",
+	     "      DO I = 1, NNNNNNNNNNNN" + repeat(' ', 13) + "`" + repeat(' ', 16) + "'" +
+	         repeat(' ', 11) + "]" + repeat(' ', 17) + "{\n      END DO\n",
+	     "      DO 1 I = 1, NNNNNNNNNNNN" + repeat(' ', 13) + "`" + repeat(' ', 16) +
+	         "\n     +'" + repeat(' ', 11) + "]" + repeat(' ', 69) + "{\n    1 CONTINUE\n"},
+	    {"a Hollerith constant's blanks up to column 72",
+	     "      DO I = 1, IFN(1,47HAB" + repeat(' ', 45) + "SEQ00010\n     +)\n      END DO\n",
+	     "      DO 1 I = 1, IFN(1,47HAB" + repeat(' ', 43) + "SEQ00010\n     +  \n     +)\n"
+	     "    1 CONTINUE\n"},
 	});
 }
 

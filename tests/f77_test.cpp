@@ -839,6 +839,26 @@ TEST(F77, Column72)
 	     "         I = I + 1                                                      SEQ00020\n"
 	     "      GO TO 1                                                           SEQ00030\n"
 	     "    2 CONTINUE\n"},
+	    // A constant that goes on onto the next line keeps its columns, as
+	    // the blanks up to column 72 are part of it.
+	    {"constant moved right", "      LP: DO WHILE (I .LT. LEN('AB\n     +CD'))\n      END DO LP\n",
+	     "    1 IF (.NOT.(I .LT. LEN(    'AB\n     +CD'))) GO TO 2\n      GO TO 1\n"
+	     "    2 CONTINUE\n"},
+	    {"constant moved left", "      DO WHILE(J.LT.LEN('AB\n     +CD'))\n      END DO\n",
+	     "    1 IF(.NOT.(J.LT.LEN('AB\n     +CD'))) GO TO 2\n      GO TO 1\n    2 CONTINUE\n"},
+	    {"constant up to column 72",
+	     "      DO WHILE (I .LT. LEN('" + std::string(44, 'X') + "\n     +YZ'))\n      END DO\n",
+	     "    1 IF (.NOT.(I .LT. LEN('" + std::string(44, 'X') +
+	         "\n     +YZ'))) GO TO 2\n      GO TO 1\n    2 CONTINUE\n"},
+	    // (Its last blanks go on the next line: the sequence field stays.)
+	    {"Hollerith blanks up to column 72",
+	     "      DO I = 1, IFN(1,47HAB" + std::string(45, ' ') + "SEQ00010\n     +)\n      END DO\n",
+	     "      DO 1 I = 1, IFN(1,47HAB" + std::string(43, ' ') +
+	         "SEQ00010\n     +  \n     +)\n    1 CONTINUE\n"},
+	    // A TAB-format line given a label: the TAB would put the statement
+	    // in column 9 and no compiler reads a TAB behind a label alike.
+	    {"TAB-format line labelled", "\tDO WHILE (I .LT. 3)\n\t  I = I + 1\n\tEND DO\n",
+	     "    1 IF (.NOT.(I .LT. 3)) GO TO 2\n\t  I = I + 1\n\tGO TO 1\n    2 CONTINUE\n"},
 	});
 }
 

@@ -84,7 +84,7 @@ int quick_line(Loops77 &lp, const Source &src, const QuickLook &q)
 		add(" ", 1);
 		add(digits, d);
 		add(p + q.after_keyword, q.text - q.after_keyword);
-		write_laid_out(out, n, 6, Constant(), nullptr, 0, src.end());
+		write_laid_out(new_line(out, n, src.end()));
 		return 1;
 	}
 	if (q.what == Quick77::end_do) {
@@ -105,7 +105,7 @@ int quick_line(Loops77 &lp, const Source &src, const QuickLook &q)
 			n += digits_of(e.top, out + n);
 			add(p + q.after_keyword, q.text - q.after_keyword);
 			const char *eol = src.end();
-			write_laid_out(out, n, 6, Constant(), nullptr, 0, eol);
+			write_laid_out(new_line(out, n, eol));
 			put_new_line(e.exit, q.keyword + 1, "CONTINUE", 0, eol[0] == '\r');
 			return 1;
 		}
@@ -124,7 +124,7 @@ int quick_line(Loops77 &lp, const Source &src, const QuickLook &q)
 		labelled_up_to_keyword(e.top);
 		add("CONTINUE", 8);
 		add(p + q.after_keyword, q.text - q.after_keyword);
-		write_laid_out(out, n, 6, Constant(), nullptr, 0, src.end());
+		write_laid_out(new_line(out, n, src.end()));
 		return 1;
 	}
 	if (q.what == Quick77::while_do) {
@@ -144,7 +144,7 @@ int quick_line(Loops77 &lp, const Source &src, const QuickLook &q)
 		add(") GO TO ", 8);
 		n += digits_of(exit, out + n);
 		add(p + q.close + 1, q.text - (q.close + 1));
-		write_laid_out(out, n, 6, Constant(), nullptr, 0, src.end());
+		write_laid_out(new_line(out, n, src.end()));
 		Open *e = push(lp, Kind77::cond, src.line_no);
 		e->top = top;
 		e->exit = exit;

@@ -48,46 +48,65 @@ void put_new_line(int32_t label, int indent, const char *stmt, int32_t target, b
 		line[n++] = ' ';
 	std::memcpy(line + n, text, std::size_t(s));
 	n += s;
-	write_laid_out(line, n, 6, Constant(), nullptr, 0, crlf ? "\r\n" : "\n");
+	write_laid_out(new_line(line, n, crlf ? "\r\n" : "\n"));
 }
 
 namespace {
 
-// Line k of w as rewritten, before its sequence field: into out, with the
-// position where its statement field begins there. Sets *emptied when a
-// continuation line has no statement text left.
-int build_line(const Rewrite &rw, int k, char *out, int *from_out, bool *emptied)
+// Line k of w as rewritten, before its sequence field, put together in
+// out: its length, where its statement field begins there, whether it is
+// a continuation line with no statement text left (emptied), and where a
+// constant open at its end, which goes on on the next line (continues),
+// begins there and stood (its anchor).
+struct Built {
+	int n, from;
+	bool emptied;
+	int anchor, anchor_col;
+};
+
+Built build_line(const Rewrite &rw, int k, bool continues, char *out)
 {
 	const StatementLine &l = rw.w->lines[std::size_t(k)];
 	int stop = l.bang >= 0 ? l.bang : l.cut;
 	int fe = l.to < stop ? l.to : stop;
+	Built b{0, 0, false, -1, 0};
+	int a = continues ? open_constant_start(l.p, l.from, fe, l.at_from) : -1;
+	if (a >= 0)
+		b.anchor_col = column_at(l.p, a);
 	int n = 0;
 	if (k == 0 && rw.set_label > 0) {
+		// The label in columns 1 to 5; a TAB there goes, column 6 is blank
+		// and the statement begins in column 7 as it did.
 		label_field5(rw.set_label, out);
 		n = 5;
 		int head = l.from < 6 ? l.from : 6;
-		const void *tab = head > 0 ? std::memchr(l.p, '\t', std::size_t(head)) : nullptr;
-		int rest = tab ? int(static_cast<const char *>(tab) - l.p) : 5;
-		if (rest < l.from) {
-			std::memcpy(out + n, l.p + rest, std::size_t(l.from - rest));
-			n += l.from - rest;
+		if (head > 0 && std::memchr(l.p, '\t', std::size_t(head))) {
+			out[n++] = ' ';
+		} else if (5 < l.from) {
+			std::memcpy(out + n, l.p + 5, std::size_t(l.from - 5));
+			n += l.from - 5;
 		}
 	} else {
 		// A remark may begin before the statement field.
 		n = l.from < stop ? l.from : stop;
 		std::memcpy(out, l.p, std::size_t(n));
 	}
-	*from_out = n;
+	b.from = n;
 	int j = l.from;
 	bool had = false, has = false;
+	auto copy = [&](int to) {
+		for (; j < to; j++) {
+			if (j == a)
+				b.anchor = n;
+			has |= !is_blank(l.p[j]);
+			out[n++] = l.p[j];
+		}
+	};
 	for (int e = 0; e < rw.n_edits; e++) {
 		const Edit &ed = rw.edits[std::size_t(e)];
 		if (ed.line != k)
 			continue;
-		for (; j < ed.from && j < fe; j++) {
-			has |= !is_blank(l.p[j]);
-			out[n++] = l.p[j];
-		}
+		copy(ed.from < fe ? ed.from : fe);
 		for (int q = j; q < ed.to; q++)
 			had |= !is_blank(l.p[q]);
 		std::memcpy(out + n, ed.text, std::size_t(ed.n));
@@ -95,17 +114,16 @@ int build_line(const Rewrite &rw, int k, char *out, int *from_out, bool *emptied
 		has |= ed.n > 0;
 		j = ed.to;
 	}
-	for (; j < fe; j++) {
-		has |= !is_blank(l.p[j]);
-		out[n++] = l.p[j];
-	}
+	copy(fe);
 	// Blanks behind the statement go where a comment was taken off, and
 	// before a sequence field, which is written from column 73 again.
-	if (l.bang >= 0 || l.cut > l.to)
-		while (n > *from_out && is_blank(out[n - 1]))
-			n--;
-	*emptied = l.kind == LineKind::continuation && had && !has;
-	return n;
+	if (l.bang >= 0 || l.cut > l.to) {
+		int e = text_end(out, b.from, n, l.at_from);
+		n = e > b.from ? e : b.from;
+	}
+	b.n = n;
+	b.emptied = l.kind == LineKind::continuation && had && !has;
+	return b;
 }
 
 // Where line k of w has its sequence field: characters that stood past
@@ -155,17 +173,29 @@ bool write_rewrite(Rewrite &rw, long line_no)
 	const Statement &w = *rw.w;
 	rw.sort();
 	char out[max_laid_out];
+	// The last line of the statement: a constant open at the end of any
+	// before it goes on.
+	int last = w.count - 1;
+	while (last > 0 && w.lines[std::size_t(last)].kind == LineKind::comment)
+		last--;
+	auto laid_out = [&](int k, const Built &b, const char *eol) {
+		const StatementLine &l = w.lines[std::size_t(k)];
+		LaidOut line{out, b.n, b.from, l.at_from};
+		line.eol = eol;
+		line.seq_n = sequence_of(w, k, &line.seq);
+		line.anchor = b.anchor;
+		line.anchor_col = b.anchor_col;
+		return line;
+	};
 	int total = 0;
 	for (int k = 0; k < w.count; k++) {
 		const StatementLine &l = w.lines[std::size_t(k)];
 		if (l.kind == LineKind::comment)
 			continue;
-		int from;
-		bool emptied;
-		int n = build_line(rw, k, out, &from, &emptied);
-		if (emptied)
+		Built b = build_line(rw, k, k < last, out);
+		if (b.emptied)
 			continue;
-		total += (k > 0) + continuations_for(out, n, from, l.at_from);
+		total += (k > 0) + continuations_for(laid_out(k, b, ""));
 	}
 	if (total > 19) {
 		say_line("Too many continuation lines at line ", line_no, "\n");
@@ -182,17 +212,14 @@ bool write_rewrite(Rewrite &rw, long line_no)
 	// continuation line with text left as the initial line.
 	int initial = 0;
 	if (w.count > 1) {
-		int from;
-		bool emptied;
-		int n = build_line(rw, 0, out, &from, &emptied);
+		Built b = build_line(rw, 0, 0 < last, out);
 		bool blank = true;
-		for (int j = 0; j < n && blank; j++)
+		for (int j = 0; j < b.n && blank; j++)
 			blank = is_blank(out[j]);
 		for (int k = 1; blank && k < w.count && initial == 0; k++) {
 			if (w.lines[std::size_t(k)].kind == LineKind::comment)
 				continue;
-			build_line(rw, k, out, &from, &emptied);
-			if (!emptied)
+			if (!build_line(rw, k, k < last, out).emptied)
 				initial = k;
 		}
 	}
@@ -202,9 +229,7 @@ bool write_rewrite(Rewrite &rw, long line_no)
 			put_comment_line(l);
 			continue;
 		}
-		int from;
-		bool emptied;
-		int n = build_line(rw, k, out, &from, &emptied);
+		Built b = build_line(rw, k, k < last, out);
 		const char *eol = l.eol;
 		// The last line of the input may end with no line end; a line
 		// written behind it needs one.
@@ -213,17 +238,19 @@ bool write_rewrite(Rewrite &rw, long line_no)
 		if (k == initial && k > 0) {
 			// Its continuation mark goes: a blank in column 6, or the
 			// digit behind a TAB taken off.
-			const void *tab = std::memchr(out, '\t', std::size_t(from < 6 ? from : 6));
+			const void *tab = std::memchr(out, '\t', std::size_t(b.from < 6 ? b.from : 6));
 			if (tab) {
 				int at = int(static_cast<const char *>(tab) - out) + 1;
-				std::memmove(out + at, out + at + 1, std::size_t(n - at - 1));
-				n--;
-				from--;
+				std::memmove(out + at, out + at + 1, std::size_t(b.n - at - 1));
+				b.n--;
+				b.from--;
+				if (b.anchor > at)
+					b.anchor--;
 			} else {
 				out[5] = ' ';
 			}
 		}
-		if (emptied || (k == 0 && initial > 0)) {
+		if (b.emptied || (k == 0 && initial > 0)) {
 			// As the continuation lines of a rewritten END DO: a comment.
 			put_char('C');
 			if (l.p[0] == '\t')
@@ -233,9 +260,7 @@ bool write_rewrite(Rewrite &rw, long line_no)
 			put_text(eol);
 			continue;
 		}
-		const char *seq;
-		int seq_n = sequence_of(w, k, &seq);
-		write_laid_out(out, n, from, l.at_from, seq, seq_n, eol);
+		write_laid_out(laid_out(k, b, eol));
 	}
 	bool crlf = std::strcmp(w.lines[0].eol, "\r\n") == 0;
 	for (int k = 0; k < rw.n_after; k++) {
@@ -252,10 +277,8 @@ bool fits(Rewrite &rw)
 	if (w.count != 1 || w.any_bang)
 		return false;
 	char out[max_laid_out];
-	int from;
-	bool emptied;
-	int n = build_line(rw, 0, out, &from, &emptied);
-	return ends_by_72(out, n);
+	Built b = build_line(rw, 0, false, out);
+	return ends_by_72(out, b.n, b.from, w.lines[0].at_from);
 }
 
 [[gnu::noinline]] void write_bang_line(const char *p, int n)
