@@ -212,19 +212,53 @@ TEST(Labels, ChosenAroundThoseInUse)
 	});
 }
 
-TEST(Labels, Exhausted)
+namespace {
+
+// Label fields of "%5d X" lines for from to to.
+std::string labels_taken(int from, int to)
 {
 	std::string all;
-	for (int n = 1; n <= 9999; n++) {
+	for (int n = from; n <= to; n++) {
 		char line[16];
 		std::snprintf(line, sizeof line, "%5d X\n", n);
 		all += line;
 	}
+	return all;
+}
+
+} // namespace
+
+// Once 1 to 9999 are taken, five digits follow, up to 99999; then a loop
+// stays as it stands, its END DO too.
+TEST(Labels, Exhausted)
+{
+	const std::string four = labels_taken(1, 9999), five = labels_taken(10000, 99999);
+	const std::string loops =
+	    "      DO I = 1, N\n      END DO\n      DO J = 1, N\n      END DO\n";
+	const std::string five_digits = "      DO 10000 I = 1, N\n10000 CONTINUE\n"
+	                                "      DO 10001 J = 1, N\n10001 CONTINUE\n";
 	check({
-	    {"no number left",
-	     all + "      DO I = 1, N\n      END DO\n      DO J = 1, N\n      END DO\n",
-	     all + "      DO 0 I = 1, N\n    0 CONTINUE\n      DO 0 J = 1, N\n    0 CONTINUE\n",
+	    {"five digits once four are taken", four + loops, four + five_digits},
+	    {"a five-digit label in use is avoided", four + "10000 X\n10002 X\n" + loops,
+	     four + "10000 X\n10002 X\n      DO 10001 I = 1, N\n10001 CONTINUE\n"
+	            "      DO 10003 J = 1, N\n10003 CONTINUE\n"},
+	    {"five digits in every form",
+	     four + "      DO WHILE (K .GT. 0)\n   20 END DO\n      DOI=1,N\n      ENDDO\n"
+	            "      DO J=1,N; K=J; END DO\n",
+	     four + "      DO 10000 WHILE (K .GT. 0)\n   20 CONTINUE\n10000 CONTINUE\n"
+	            "      DO 10001 I=1,N\n10001 CONTINUE\n      DO 10002 J=1,N; K=J\n"
+	            "10002                CONTINUE\n"},
+	    {"the last number", four + labels_taken(10000, 99998) + loops,
+	     four + labels_taken(10000, 99998) +
+	         "      DO 99999 I = 1, N\n99999 CONTINUE\n      DO J = 1, N\n      END DO\n",
+	     "Insufficient label numbers.\n"},
+	    {"no number left, loops inside and around",
+	     four + five + "      DO I = 1, N\n      DO J = 1, N\n      END DO\n      END DO\n",
+	     four + five + "      DO I = 1, N\n      DO J = 1, N\n      END DO\n      END DO\n",
 	     "Insufficient label numbers.\nInsufficient label numbers.\n"},
+	    {"a routine starts again from the lowest free number",
+	     four + loops + "      SUBROUTINE S\n" + loops,
+	     four + five_digits + "      SUBROUTINE S\n" + five_digits},
 	});
 }
 
@@ -663,22 +697,20 @@ TEST(Loops, TooManyOpen)
 	std::string in, out;
 	for (int n = 1; n <= 10000; n++)
 		in += "      DO I = 1, N\n";
-	for (int n = 1; n <= 9999; n++)
+	for (int n = 1; n <= 10000; n++)
 		out += "      DO " + std::to_string(n) + " I = 1, N\n";
-	out += "      DO 0 I = 1, N\n";
 	std::string more = "      DO J = 1, N\n      DO 10 K = 1, N\n      DO\n";
 	std::string ends;
 	for (int n = 0; n < 10002; n++)
 		ends += "      END DO\n";
-	std::string out_ends = "      END DO\n      END DO\n    0 CONTINUE\n";
-	for (int n = 9999; n >= 1; n--) {
+	std::string out_ends = "      END DO\n      END DO\n";
+	for (int n = 10000; n >= 1; n--) {
 		char line[24];
 		std::snprintf(line, sizeof line, "%5d CONTINUE\n", n);
 		out_ends += line;
 	}
 	check({
 	    {"the 10001st loop stays a block loop", in + more + ends, out + more + out_ends,
-	     "Insufficient label numbers.\n"
 	     "Too many nested loops at line 10001\n"
 	     "Too many nested loops at line 10002\n"
 	     "Too many nested loops at line 10003\n"},

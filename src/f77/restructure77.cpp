@@ -11,7 +11,7 @@ namespace looplab {
 
 int32_t next_label(Loops77 &lp)
 {
-	int32_t n = new_wide_label(*lp.labels, lp.counter);
+	int32_t n = new_label(*lp.labels, lp.counter);
 	if (n > 0)
 		lp.counter = n;
 	return n;
