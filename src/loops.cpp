@@ -385,6 +385,13 @@ Act decide(Loops &lp, const Source &src, const Judged &st, bool first, long stmt
 		end_labelled(lp.stack, stmt_label);
 	if (st.kind != Kind::do_loop)
 		return {};
+	// DO 0 names no statement, and compilers refuse it: a label put in
+	// before the 0 would make another one of it (DO 1 0 is DO 10).
+	if (st.zero_label) {
+		say_line("Cannot restructure loop at line ", src.line_no, "\n");
+		push_loop(lp.stack, kept, 0, src.line_no);
+		return {};
+	}
 	if (st.do_label > 0) {
 		if (st.do_label < number_cap)
 			push_loop(lp.stack, labelled, int32_t(st.do_label), src.line_no);

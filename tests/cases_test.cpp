@@ -289,8 +289,6 @@ TEST(Loops, Conversion)
 	     "      DO 1 I=1,2\n    1 CONTINUE\n"},
 	    {"END DO with two blanks", "      DO I=1,2\n      END  DO\n",
 	     "      DO 1 I=1,2\n    1 CONTINUE\n"},
-	    {"zeros are no label", "      DO 00 I=1,N\n      END DO\n",
-	     "      DO 1 00 I=1,N\n    1 CONTINUE\n"},
 	    {"no newline at the end", "      DO I=1,2\n      END DO",
 	     "      DO 1 I=1,2\n    1 CONTINUE"},
 	    {"brace in a constant on a DO", "      DO I = 1, N ! '{'\n      END DO\n",
@@ -441,6 +439,41 @@ TEST(Loops, LeftAlone)
 	    {"labelled lines", "   10 DO I = 1, N\n  100 END DO\n",
 	     "   10 DO I = 1, N\n  100 END DO\n"},
 	    {"labelled END DO with nothing open", "   20 END DO\n", "   20 END DO\n"},
+	});
+}
+
+// DO 0 names no statement, and compilers refuse it; a label put in front
+// of the 0 would make another one of it (DO 1 0 is DO 10). It stays as it
+// stands, and so does its END DO, which closes it and no other loop.
+TEST(Loops, LabelZero)
+{
+	const std::string said = "Cannot restructure loop at line 2\n";
+	check({
+	    {"inside a converted loop",
+	     "      DO I = 1, 3\n      DO 0 J = 1, 2\n      X = 1\n      END DO\n      END DO\n",
+	     "      DO 1 I = 1, 3\n      DO 0 J = 1, 2\n      X = 1\n"
+	     "      END DO\n    1 CONTINUE\n",
+	     said},
+	    {"zeros", "      X = 1\n      DO 00 I=1,N\n      END DO\n",
+	     "      X = 1\n      DO 00 I=1,N\n      END DO\n", said},
+	    {"no blanks", "      X = 1\n      DO0I=1,N\n      ENDDO\n",
+	     "      X = 1\n      DO0I=1,N\n      ENDDO\n", said},
+	    {"a comma behind it", "      X = 1\n      DO 0, I=1,N\n      END DO\n",
+	     "      X = 1\n      DO 0, I=1,N\n      END DO\n", said},
+	    {"DO 0 WHILE", "      X = 1\n      DO 0 WHILE (X .LT. 2)\n      END DO\n",
+	     "      X = 1\n      DO 0 WHILE (X .LT. 2)\n      END DO\n", said},
+	    {"with no control", "      X = 1\n      DO 0\n      END DO\n",
+	     "      X = 1\n      DO 0\n      END DO\n", said},
+	    {"labelled", "      X = 1\n   10 DO 0 I=1,N\n      END DO\n",
+	     "      X = 1\n   10 DO 0 I=1,N\n      END DO\n", said},
+	    {"the loop behind gets 1",
+	     "      X = 1\n      DO 0 I=1,N\n      END DO\n      DO I=1,N\n      END DO\n",
+	     "      X = 1\n      DO 0 I=1,N\n      END DO\n      DO 1 I=1,N\n    1 CONTINUE\n",
+	     said},
+	    {"on a line of several statements", "      X = 1\n      DO 0 I=1,N; X = I; END DO\n",
+	     "      X = 1\n      DO 0 I=1,N; X = I; END DO\n", said},
+	    {"a label ending in 0 is a label", "      DO 10 I=1,N\n   10 CONTINUE\n",
+	     "      DO 10 I=1,N\n   10 CONTINUE\n"},
 	});
 }
 

@@ -337,12 +337,11 @@ TEST(Hostile, LabelOfAHundredThousandDigits)
 	EXPECT_TRUE(r.output == ones + "      CONTINUE\n");
 	EXPECT_EQ(r.said, "Unmatched END DO at line 2\n");
 
-	// Zeros are no label however many there are; up to column 72 the
-	// statement is a DO with no loop control, which gets one, and the
-	// zeros it pushes past column 72 are reported.
+	// Up to column 72 the statement is a DO 0 with no loop control, which
+	// names no statement: it stays as it stands, and so does its END DO.
 	std::string zeros = "      DO " + std::string(99999, '0') + "1 I = 1, N\n";
 	r = convert(zeros + "      END DO\n");
 	EXPECT_EQ(r.status, 0);
-	EXPECT_TRUE(r.output == "      DO 1 " + zeros.substr(9) + "    1 CONTINUE\n");
-	EXPECT_EQ(r.said, "Line 1 extends past column 72\n");
+	EXPECT_TRUE(r.output == zeros + "      END DO\n");
+	EXPECT_EQ(r.said, "Cannot restructure loop at line 1\n");
 }
