@@ -30,7 +30,7 @@ TEST(Driver, CommentLines)
 	    {"star becomes C", "*  note\n", "C  note\n"},
 	    {"lower-case c stays", "c  note\n", "c  note\n"},
 	    {"comment keeps its brace", "C {x\n", "C {x\n"},
-	    {"only column 1 decides", " * x {y\n", " * x \n"},
+	    {"only column 1 decides", " * x {y\n", " * x \n", "Remark in column 6 cut at line 1\n"},
 	    {"a DO in a comment is left alone", "C     DO I = 1, N\n", "C     DO I = 1, N\n"},
 	    {"an END DO in a star comment is left alone", "*     END DO\n", "C     END DO\n"},
 	    {"comment without newline", "C {x", "C {x"},
@@ -110,6 +110,50 @@ TEST(Driver, BraceCut)
 	    {"a continued constant in a line longer than a piece",
 	     "      C = 'abc\n     &de{f" + repeat('g', 140) + "'{r\n      X = 1\n",
 	     "      C = 'abc\n     &de{f" + repeat('g', 140) + "'\n      X = 1\n"},
+	});
+}
+
+// A "{" in column 6 marks a continuation line to a compiler: the remark
+// rule cuts the line there all the same, and says so, whatever becomes of
+// the line.
+TEST(Driver, BraceInColumnSix)
+{
+	const std::string p139 = "      X = " + repeat('A', 129);
+	check({
+	    {"a continuation mark", "      N = N + I\n     {      * 10\n",
+	     "      N = N + I\n     \n", "Remark in column 6 cut at line 2\n"},
+	    {"CR LF", "      N = N + I\r\n     {      * 10\r\n", "      N = N + I\r\n     \r\n",
+	     "Remark in column 6 cut at line 2\n"},
+	    {"behind a label", "   10{ab\n", "   10\n", "Remark in column 6 cut at line 1\n"},
+	    {"one message a line", "     {a\n     {b { c\n", "     \n     \n",
+	     "Remark in column 6 cut at line 1\nRemark in column 6 cut at line 2\n"},
+	    {"the last line, with no line end", "      X = 1\n     {a", "      X = 1\n     \n",
+	     "Remark in column 6 cut at line 2\n"},
+	    {"a zero byte behind it", "      X = 1\n     {a\0b\n      Y = 2\n"s,
+	     "      X = 1\n     \n      Y = 2\n", "Remark in column 6 cut at line 2\n"},
+	    {"a line longer than a piece", "     {" + repeat('r', 200) + "\n      Y = 2\n",
+	     "     \n      Y = 2\n", "Remark in column 6 cut at line 1\n"},
+	    {"behind a line longer than a piece", p139 + "B\n     {r\n", p139 + "B\n     \n",
+	     "Remark in column 6 cut at line 2\n"},
+	    {"the continuation line of a DO", "      DO I = 1,\n     {   N\n      END DO\n",
+	     "      DO 1 I = 1,\n     \n    1 CONTINUE\n", "Remark in column 6 cut at line 2\n"},
+	    {"the continuation line of an END DO, made a comment line",
+	     "      DO I=1,2\n      END DO\n     { note\n      X = 1\n",
+	     "      DO 1 I=1,2\n    1 CONTINUE\nC    { note\n      X = 1\n",
+	     "Remark in column 6 cut at line 3\n"},
+	    {"in order with the other messages", "      END DO\n     {a\n      END DO\n",
+	     "      CONTINUE\nC    {a\n      CONTINUE\n",
+	     "Unmatched END DO at line 1\nRemark in column 6 cut at line 2\n"
+	     "Unmatched END DO at line 3\n"},
+	    // No column 6 in that sense, or no cut there.
+	    {"a TAB in columns 1 to 5", "    \t{ab\n\t{cd\n", "    \t\n\t\n"},
+	    {"comment lines", "C    {x\nc    {x\n*    {y\n    !{z\n#    {w\n",
+	     "C    {x\nc    {x\nC    {y\n    !{z\n#    {w\n"},
+	    {"a remark begun before it", "   { {c\n", "   \n"},
+	    {"a quote before it", "  '  {b\n", "  '  {b\n"},
+	    {"in a constant left open", "      C = 'abc\n     {de' x\n",
+	     "      C = 'abc\n     {de' x\n"},
+	    {"a brace in column 7", "      X = 1\n     +{a\n", "      X = 1\n     +\n"},
 	});
 }
 

@@ -1006,6 +1006,29 @@ TEST(F77, LastLabels)
 	});
 }
 
+// A "{" in column 6 is cut as a remark in this mode too, and said, the
+// lines a rewrite writes with its statement too.
+TEST(F77, BraceInColumnSix)
+{
+	check77({
+	    {"a continuation mark", "      N = N + I\n     {      * 10\n",
+	     "      N = N + I\n     \n", "Remark in column 6 cut at line 2\n"},
+	    {"the continuation line of a DO WHILE",
+	     "      DO WHILE (X .LT. 1)\n     { remark\n      X = 2\n      END DO\n",
+	     "    1 IF (.NOT.(X .LT. 1)) GO TO 2\n     \n      X = 2\n"
+	     "      GO TO 1\n    2 CONTINUE\n",
+	     "Remark in column 6 cut at line 2\n"},
+	    {"the continuation line of an END DO",
+	     "      DO I=1,2\n      END DO\n     { note\n      X = 1\n",
+	     "      DO 1 I=1,2\n    1 CONTINUE\n     \n      X = 1\n",
+	     "Remark in column 6 cut at line 3\n"},
+	    {"with a bang", "      X = 1\n     {a ! b\n", "      X = 1\n     \n",
+	     "Remark in column 6 cut at line 2\n"},
+	    {"a TAB in columns 1 to 5", "    \t{ab\n", "    \t\n"},
+	    {"a bang comment line", "    !{z\n", "C   !{z\n"},
+	});
+}
+
 // Comment lines behind a statement are no part of it unless a continuation
 // line follows them: however many there are, the loop is converted, in
 // every reading alike.

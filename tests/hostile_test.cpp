@@ -74,8 +74,10 @@ TEST(Hostile, RandomBytesWithoutDo)
 	}
 	Outcome r = convert(in);
 	EXPECT_EQ(r.status, 0);
-	EXPECT_TRUE(r.output == plain_reference(in));
-	EXPECT_EQ(r.said, "");
+	std::string said;
+	EXPECT_TRUE(r.output == plain_reference(in, &said));
+	EXPECT_FALSE(said.empty());
+	EXPECT_TRUE(r.said == said);
 	expect_flat_memory(r);
 }
 
