@@ -9,13 +9,14 @@
 //   - every message is one of the program's own lines;
 //   - with every D and d of the input replaced, so that no DO, END DO or
 //     ENDDO can stand in it, the output is exactly the plain copy of every
-//     line and nothing is said;
+//     line and nothing is said but the remarks cut in column 6;
 //   - --f77: deterministic, the same on every way of reading, no zero
 //     byte, only the program's own messages; where it says nothing, on
 //     sources of printable characters (bytes above 127 too) in lines of at
 //     most a piece with no remark in columns 1 to 6, converting its output
 //     again with --f77 changes nothing and says nothing; with no D and no
-//     "!" in the input, the output is the plain copy.
+//     "!" in the input, the output is the plain copy, and so are the
+//     messages of remarks cut in column 6.
 
 #include <algorithm>
 #include <cstddef>
@@ -48,11 +49,13 @@ bool known_message(const std::string &line)
 	char rest[64];
 	for (const char *form :
 	     {"Unmatched END DO at line %ld%63s", "Too many nested loops at line %ld%63s",
-	      "Unclosed DO at line %ld%63s", "Preprocessor branches open different loops at line %ld%63s",
+	      "Unclosed DO at line %ld%63s",
+	      "Preprocessor branches open different loops at line %ld%63s",
 	      "Line %ld extends past column 72%63s", "Cannot restructure loop at line %ld%63s",
 	      "Cannot restructure EXIT at line %ld%63s", "Cannot restructure CYCLE at line %ld%63s",
 	      "No loop for EXIT at line %ld%63s", "No loop for CYCLE at line %ld%63s",
-	      "Too many continuation lines at line %ld%63s"})
+	      "Too many continuation lines at line %ld%63s",
+	      "Remark in column 6 cut at line %ld%63s"})
 		if (std::sscanf(line.c_str(), form, &n, rest) == 1 && n >= 1)
 			return true;
 	return false;
@@ -143,12 +146,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
 		if (c == 'D' || c == 'd')
 			c = 'X';
 	Converted p = convert(plain);
-	check(p.out == plain_reference(plain), "a source without DO is copied plainly");
-	check(p.said.empty(), "a source without DO says nothing");
+	std::string said;
+	check(p.out == plain_reference(plain, &said), "a source without DO is copied plainly");
+	check(p.said == said, "a source without DO says only the remarks cut in column 6");
 	for (char &c : plain)
 		if (c == '!')
 			c = 'X';
 	Converted p77 = convert(plain, true);
-	check(p77.out == plain_reference(plain), "--f77: a source without DO and ! is copied plainly");
+	said.clear();
+	check(p77.out == plain_reference(plain, &said),
+	      "--f77: a source without DO and ! is copied plainly");
+	// (An EXIT or CYCLE there has no loop, and that is said too.)
+	std::string remarks;
+	for (std::size_t at = 0, nl; (nl = p77.said.find('\n', at)) != std::string::npos;
+	     at = nl + 1)
+		if (p77.said.compare(at, 31, "Remark in column 6 cut at line ") == 0)
+			remarks += p77.said.substr(at, nl + 1 - at);
+	check(remarks == said, "--f77: the remarks cut in column 6 of a source without DO and !");
 	return 0;
 }

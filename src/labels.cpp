@@ -10,30 +10,10 @@ namespace looplab {
 
 namespace {
 
-constexpr int8_t is_free = 1, taken = 2;
-
-void build_next_free(Labels &labels)
-{
-	labels.next_free[max_label + 1] = max_label + 1;
-	for (int n = max_label; n >= 1; n--)
-		labels.next_free[n] =
-		    labels.used[n] == taken ? labels.next_free[n + 1] : int16_t(n);
-}
-
-bool wide_used(const Labels &labels, int v)
-{
-	int k = v - max_label - 1;
-	return labels.used_wide[std::size_t(k / 64)] >> (k % 64) & 1;
-}
-
 void mark_value(Labels &labels, long v)
 {
-	if (v >= 1 && v <= max_label) {
-		labels.used[v] = taken;
-	} else if (v > max_label && v <= wide_label) {
-		int k = int(v) - max_label - 1;
-		labels.used_wide[std::size_t(k / 64)] |= uint64_t(1) << (k % 64);
-	}
+	if (v >= 1 && v <= wide_label)
+		labels.taken[std::size_t(v / 64)] |= uint64_t(1) << (v % 64);
 }
 
 void mark(Labels &labels, const char *text, int n) { mark_value(labels, label_value(text, n)); }
@@ -90,9 +70,9 @@ void mark_label_blocks(Labels &labels, Input &fp, Target t, std::size_t end)
 
 void start_labels(Labels &labels)
 {
-	for (int n = 1; n <= max_label; n++)
-		labels.used[n] = is_free;
-	labels.used_wide.fill(0);
+	labels.taken.fill(0);
+	labels.taken[0] = 1; // 0 is no label
+	labels.taken[label_words - 1] = ~uint64_t(0) << (wide_label % 64 + 1);
 }
 
 void mark_label_line(Labels &labels, const Input &fp, const char *text, int raw)
@@ -103,7 +83,14 @@ void mark_label_line(Labels &labels, const Input &fp, const char *text, int raw)
 		mark_included(labels, fp, text, raw);
 }
 
-void finish_labels(Labels &labels) { build_next_free(labels); }
+void finish_labels(Labels &labels)
+{
+	labels.open_from[label_words] = label_words;
+	for (int w = label_words - 1; w >= 0; w--)
+		labels.open_from[std::size_t(w)] = ~labels.taken[std::size_t(w)] != 0
+		                                       ? uint16_t(w)
+		                                       : labels.open_from[std::size_t(w) + 1];
+}
 
 void pick_labels(Labels &labels, Input &fp, Target t, bool by_blocks)
 {
@@ -128,31 +115,27 @@ void pick_labels(Labels &labels, Input &fp, Target t, bool by_blocks)
 	finish_labels(labels);
 }
 
-int16_t new_label(const Labels &labels, int16_t old)
+int32_t free_label(const Labels &labels, int32_t old)
 {
-	int candidate = old < 0 ? 1 : old + 1;
-	if (candidate <= max_label && labels.next_free[candidate] <= max_label)
-		return labels.next_free[candidate];
-	say("Insufficient label numbers.\n");
-	return 0;
+	int32_t n = old < 0 ? 0 : old + 1;
+	if (n > wide_label)
+		return 0;
+	// The free numbers from n on in its word, else those of the first word
+	// behind it that has any.
+	std::size_t w = std::size_t(n / 64);
+	uint64_t open = ~labels.taken[w] & ~uint64_t(0) << (n % 64);
+	if (open == 0) {
+		w = labels.open_from[w + 1];
+		if (w == std::size_t(label_words))
+			return 0;
+		open = ~labels.taken[w];
+	}
+	return int32_t(w * 64) + __builtin_ctzll(open);
 }
 
-int32_t free_wide_label(const Labels &labels, int32_t old)
+int32_t new_label(const Labels &labels, int32_t old)
 {
-	int candidate = old < 0 ? 1 : old + 1;
-	if (candidate <= max_label && labels.next_free[candidate] <= max_label)
-		return labels.next_free[candidate];
-	if (candidate <= max_label)
-		candidate = max_label + 1;
-	for (; candidate <= wide_label; candidate++)
-		if (!wide_used(labels, candidate))
-			return candidate;
-	return 0;
-}
-
-int32_t new_wide_label(const Labels &labels, int32_t old)
-{
-	int32_t n = free_wide_label(labels, old);
+	int32_t n = free_label(labels, old);
 	if (n == 0)
 		say("Insufficient label numbers.\n");
 	return n;

@@ -10,21 +10,26 @@
 
 namespace looplab {
 
-// Label numbers run from 1 to max_label; 0 stands for no label.
+// New labels run from 1 to wide_label, the most that fixed form's columns
+// 1 to 5 hold; 0 stands for no label. Those up to max_label (four digits
+// at most) were the original program's only ones.
 constexpr int max_label = 9999;
-// Fixed form allows labels of five digits: up to this.
 constexpr int wide_label = 99999;
+
+// The words of 64 labels each that 0 to wide_label take.
+constexpr int label_words = wide_label / 64 + 1;
 
 // The table of labels in use, filled once by pass 1 and only read after.
 struct Labels {
-	// used[n] is 2 when a label field of the file holds n, 1 when n is free.
-	std::array<int8_t, max_label + 1> used;
-	// next_free[n]: the smallest free number from n on, or max_label + 1
-	// when every one is taken; so a request costs one look-up however
-	// densely the source uses the numbers.
-	std::array<int16_t, max_label + 2> next_free;
-	// The numbers above max_label that label fields hold, one bit each.
-	std::array<uint64_t, (wide_label - max_label) / 64 + 1> used_wide;
+	// Bit n % 64 of taken[n / 64] is set when a label field of the file
+	// holds n; 0, and the numbers past wide_label in the last word, are
+	// taken from the start.
+	std::array<uint64_t, label_words> taken;
+	// open_from[w]: the first word from w on with a free number, label_words
+	// when none; so a request costs two looks however densely the file uses
+	// the numbers (a file whose labels fill the table, routine after
+	// routine, must not turn quadratic).
+	std::array<uint16_t, label_words + 1> open_from;
 };
 
 // Pass 1: reads the whole input and marks every label field's number,
@@ -41,13 +46,17 @@ void mark_label_blocks(Labels &labels, Input &fp, Target t, std::size_t end);
 void mark_label_line(Labels &labels, const Input &fp, const char *text, int raw);
 void finish_labels(Labels &labels);
 
-// The smallest free number above old, or 0 with a message when none is left.
-int16_t new_label(const Labels &labels, int16_t old);
+// The smallest free number above old, or 0 with a message when none is
+// left up to wide_label.
+int32_t new_label(const Labels &labels, int32_t old);
 
-// The same up to wide_label, once the numbers up to max_label are taken.
-int32_t new_wide_label(const Labels &labels, int32_t old);
+// What new_label would give, 0 when none is left, with no message.
+int32_t free_label(const Labels &labels, int32_t old);
 
-// What new_wide_label would give, 0 when none is left, with no message.
-int32_t free_wide_label(const Labels &labels, int32_t old);
+// Whether a label field of the file holds n, 1 <= n <= wide_label.
+inline bool label_taken(const Labels &labels, int32_t n)
+{
+	return labels.taken[std::size_t(n / 64)] >> (n % 64) & 1;
+}
 
 } // namespace looplab

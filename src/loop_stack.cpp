@@ -57,11 +57,11 @@ void report_unclosed(LoopStack &s)
 	s.open.depth = 0;
 }
 
-void preprocessor_line(LoopStack &s, const char *p, int n, long line_no, int16_t &label)
+void preprocessor_line(LoopStack &s, const char *p, int n, long line_no, int32_t &label)
 {
 	struct Hooks {
 		const LoopStack &s;
-		int16_t &label;
+		int32_t &label;
 		long line_no;
 		void opened(LoopGroup &gr) { gr.data.label_max = label; }
 		// As many loops, each of the same kind (and a labelled one with the

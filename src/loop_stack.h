@@ -28,9 +28,9 @@ struct LoopEntry {
 
 // Of a group: the highest label counter any branch reached.
 struct LabelsReached {
-	int16_t label_max;
+	int32_t label_max;
 };
-using LoopGroup = BranchGroup<LoopEntry, int16_t, LabelsReached>;
+using LoopGroup = BranchGroup<LoopEntry, int32_t, LabelsReached>;
 
 struct LoopStack {
 	OpenLoops<LoopEntry> open;
@@ -61,6 +61,6 @@ void report_unclosed(LoopStack &s);
 // #endif the loops are those the first branch left, the counter the
 // highest any branch reached, and a message tells when the branches left
 // different loops open.
-void preprocessor_line(LoopStack &s, const char *p, int n, long line_no, int16_t &label);
+void preprocessor_line(LoopStack &s, const char *p, int n, long line_no, int32_t &label);
 
 } // namespace looplab

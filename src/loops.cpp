@@ -61,13 +61,30 @@ bool begins(const char *p, const char *word)
 	return true;
 }
 
-// The DO rewrite of the block loop in src whose keyword DO ends at k: a
-// new label, opened on the stack and written behind DO.
-void write_do(Loops &lp, const Source &src, int k)
+// The block loop opened on line line_no gets a new label, pushed with it;
+// 0 when none is left, and then the loop stays as it stands, so that its
+// END DO stays too.
+int32_t open_converted(Loops &lp, long line_no)
 {
-	lp.label = new_label(*lp.labels, lp.label);
-	push_loop(lp.stack, converted, lp.label, src.line_no);
-	write_labelled_do(src, k, lp.label);
+	int32_t n = new_label(*lp.labels, lp.label);
+	if (n == 0) {
+		push_loop(lp.stack, kept, 0, line_no);
+		return 0;
+	}
+	lp.label = n;
+	push_loop(lp.stack, converted, n, line_no);
+	return n;
+}
+
+// The DO rewrite of the block loop in src whose keyword DO ends at k: a
+// new label, opened on the stack and written behind DO. Returns false,
+// having written nothing, when no label is left.
+bool write_do(Loops &lp, const Source &src, int k)
+{
+	int32_t n = open_converted(lp, src.line_no);
+	if (n > 0)
+		write_labelled_do(src, k, n);
+	return n > 0;
 }
 
 // 6 when p begins with "END DO", 5 with "ENDDO", else 0. The test stops at
@@ -247,8 +264,7 @@ Direct look_again(Loops &lp, const Source &src)
 	case Quick::block_do:
 		if (stack_full(lp.stack))
 			return Direct::not_done;
-		write_do(lp, src, at);
-		return Direct::written;
+		return write_do(lp, src, at) ? Direct::written : Direct::unchanged;
 	case Quick::end_do:
 		return end_do(lp, src, skip_blanks(src.p, src.len), at, false) ? Direct::written
 		                                                           : Direct::unchanged;
@@ -307,8 +323,7 @@ Direct convert_direct(Loops &lp, const Source &src, int i)
 		push_loop(lp.stack, labelled, int32_t(do_label), src.line_no);
 		return Direct::unchanged;
 	}
-	write_do(lp, src, i + 2);
-	return Direct::written;
+	return write_do(lp, src, i + 2) ? Direct::written : Direct::unchanged;
 }
 
 void start_loops(Loops &lp, const Labels &labels)
@@ -370,6 +385,13 @@ Act decide(Loops &lp, const Source &src, const Judged &st, bool first, long stmt
 		end_labelled(lp.stack, stmt_label);
 	if (st.kind != Kind::do_loop)
 		return {};
+	// DO 0 names no statement, and compilers refuse it: a label put in
+	// before the 0 would make another one of it (DO 1 0 is DO 10).
+	if (st.zero_label) {
+		say_line("Cannot restructure loop at line ", src.line_no, "\n");
+		push_loop(lp.stack, kept, 0, src.line_no);
+		return {};
+	}
 	if (st.do_label > 0) {
 		if (st.do_label < number_cap)
 			push_loop(lp.stack, labelled, int32_t(st.do_label), src.line_no);
@@ -383,9 +405,8 @@ Act decide(Loops &lp, const Source &src, const Judged &st, bool first, long stmt
 	int k = st.after_keyword;
 	if (!has_label && !st.named && k >= 0 && src.p[k] != '\t' &&
 	    (st.form != DoForm::bare || (k < src.len && src.p[k] == ' ')) && !stack_full(lp.stack)) {
-		lp.label = new_label(*lp.labels, lp.label);
-		push_loop(lp.stack, converted, lp.label, src.line_no);
-		return {Act::do_label, lp.label};
+		int32_t n = open_converted(lp, src.line_no);
+		return n > 0 ? Act{Act::do_label, n} : Act{};
 	}
 	push_loop(lp.stack, kept, 0, src.line_no);
 	return {};
@@ -408,8 +429,7 @@ bool convert_line(Loops &lp, const Source &src, int i, std::size_t *taken, std::
 	case Quick::block_do:
 		if (stack_full(lp.stack))
 			break;
-		write_do(lp, src, at);
-		return true;
+		return write_do(lp, src, at);
 	case Quick::end_do:
 		return end_do(lp, src, skip_blanks(src.p, src.len), at, false);
 	case Quick::routine:
@@ -440,7 +460,7 @@ bool convert_line(Loops &lp, const Source &src, int i, std::size_t *taken, std::
 		const Part &part = parts[0];
 		switch (part.act.what) {
 		case Act::do_label:
-			write_labelled_do(src, part.st.after_keyword, int16_t(part.act.n));
+			write_labelled_do(src, part.st.after_keyword, part.act.n);
 			return true;
 		case Act::end:
 			write_continue(part.act.n, src, part.st.keyword, part.st.after_keyword);

@@ -16,7 +16,7 @@ namespace looplab {
 // The loop state of the default conversion over one input.
 struct Loops {
 	const Labels *labels;
-	int16_t label; // the label handed out last in the current routine, 0 when none
+	int32_t label; // the label handed out last in the current routine, 0 when none
 	LoopStack stack;
 	Statement statement; // the statement being judged
 };

@@ -57,6 +57,43 @@ struct Piece {
 	return open_at(in, p, raw, st, &from) ? cut_from(p, raw, from, st) : -1;
 }
 
+// A "{" in column 6 marks a continuation line to a compiler, but the remark
+// rule cuts the line from it all the same: that is said. The line at p, raw
+// characters, is line line; only a statement line with no TAB in columns 1
+// to 5 has such a column 6, and a brace inside a constant left open is text.
+[[gnu::noinline, gnu::cold]] void say_mark_cut(const Input &in, const char *p, int raw, long line)
+{
+	int n = before_zero(p, raw > max_piece ? max_piece : raw);
+	if (n < 6 || p[5] != '{' || is_comment_mark(p[0]) || std::memchr(p, '\t', 5) ||
+	    kept_as_is(p, n, skip_blanks(p, n)))
+		return;
+	int cut = continued_cut(in, p, raw);
+	if ((cut >= 0 ? cut : brace_cut_in(p, n, 0)) == 5)
+		say_line("Remark in column 6 cut at line ", line, "\n");
+}
+
+// say_mark_cut for the lines behind the piece at p, raw characters of line
+// line, that a rewrite has written with it: the taken bytes behind it, the
+// rest of its own line first when the piece does not end it.
+[[gnu::noinline, gnu::cold]] void say_mark_cuts_behind(const Input &in, const char *p, int raw,
+                                                       std::size_t taken, long line)
+{
+	const char *q = p + raw, *end = q + taken;
+	bool line_start = p[raw - 1] == '\n';
+	while (q < end) {
+		const void *nl = std::memchr(q, '\n', std::size_t(end - q));
+		const char *next = nl ? static_cast<const char *>(nl) + 1 : end;
+		if (line_start) {
+			line++;
+			int n = int(next - q > max_piece ? max_piece : next - q);
+			if (n > 5 && q[5] == '{')
+				say_mark_cut(in, q, n, line);
+		}
+		line_start = true;
+		q = next;
+	}
+}
+
 // The plain copy of a whole piece: unchanged when it holds no remark.
 [[gnu::noinline]] void cut_copy(Piece pc)
 {
@@ -189,21 +226,14 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 	return 0;
 }
 
-// Pass 2 for one piece; stopped when it may hold a zero byte, "{" or ":",
-// first its first non-blank position when known, else -1. Comment lines,
-// and statement lines that hold no zero byte, are read where they stand
-// in the input's bytes. may_go_on tells whether a continuation line may
-// follow, as the block scan tells it, -1 when it is still to be read. Returns the bytes behind the piece
-// that the conversion has written.
-[[gnu::always_inline]] inline std::size_t convert_piece(Pass2 &ps, const char *p, int raw,
-                                                        long line, bool stopped, int first,
-                                                        int may_go_on = -1)
+// convert_piece once the lines that end loops before it are written.
+[[gnu::always_inline]] inline std::size_t convert_line_piece(Pass2 &ps, const char *p, int raw,
+                                                             long line, bool stopped, int first,
+                                                             int may_go_on)
 {
 	const Input &in = *ps.in;
 	bool f77 = ps.f77;
 	Piece pc{p, raw, raw};
-	if (f77)
-		before_line77(ps.loops77, line);
 	if (may_go_on < 0)
 		may_go_on = looplab::may_go_on(pc.text, pc.raw, in.data + in.end);
 	// A line of the block scan that holds no zero byte, "{" or ":" ends
@@ -290,6 +320,27 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 	}
 	plain_copy(pc, brace);
 	return 0;
+}
+
+// Pass 2 for the first piece of a line; stopped when it may hold a zero
+// byte, "{" or ":", first its first non-blank position when known, else
+// -1. Comment lines, and statement lines that hold no zero byte, are read
+// where they stand in the input's bytes. may_go_on tells whether a
+// continuation line may follow, as the block scan tells it, -1 when it is
+// still to be read. Returns the bytes behind the piece that the conversion
+// has written.
+[[gnu::always_inline]] inline std::size_t convert_piece(Pass2 &ps, const char *p, int raw,
+                                                        long line, bool stopped, int first,
+                                                        int may_go_on = -1)
+{
+	if (ps.f77)
+		before_line77(ps.loops77, line);
+	if (raw > 5 && p[5] == '{')
+		say_mark_cut(*ps.in, p, raw, line);
+	std::size_t taken = convert_line_piece(ps, p, raw, line, stopped, first, may_go_on);
+	if (taken > 0)
+		say_mark_cuts_behind(*ps.in, p, raw, taken, line);
+	return taken;
 }
 
 // The unchanged lines from..to of the bytes at hand. In --f77, the lines

@@ -32,8 +32,18 @@ constexpr std::array<std::array<char, 5>, max_label + 1> make_fields()
 }
 constexpr std::array<std::array<char, 5>, max_label + 1> label_field = make_fields();
 
-int digits_in(int n) { return n >= 1000 ? 4 : n >= 100 ? 3 : n >= 10 ? 2 : 1; }
-
+// Label n, 1 to wide_label, as "%5d" gives it, into field; returns how
+// many digits it has. Five digits fill the field.
+int label_field_of(int32_t n, char *field)
+{
+	if (n <= max_label) {
+		std::memcpy(field, label_field[std::size_t(n)].data(), 5);
+		return n >= 1000 ? 4 : n >= 100 ? 3 : n >= 10 ? 2 : 1;
+	}
+	for (int k = 4; k >= 0; k--, n /= 10)
+		field[k] = char('0' + n % 10);
+	return 5;
+}
 
 // A rewritten line is at most this many characters longer than its piece.
 constexpr int max_growth = 16;
@@ -297,7 +307,11 @@ struct Line {
 
 void write_continue(int32_t number, const Source &src, int i, int tail)
 {
-	const char *field = number < 0 ? "     " : label_field[number].data();
+	char field[5];
+	if (number < 0)
+		std::memset(field, ' ', 5);
+	else
+		label_field_of(number, field);
 	Line l;
 	l.add(field, 5);
 	if (i <= 5) {
@@ -322,7 +336,9 @@ void write_labelled_end(const Source &src, int s, int tail, int32_t n)
 	write_checked(first, src);
 	if (!first.ends_line())
 		put_char('\n');
-	put(label_field[n].data(), 5);
+	char field[5];
+	label_field_of(n, field);
+	put(field, 5);
 	put(" CONTINUE", 9);
 	put_text(src.end());
 }
@@ -354,18 +370,20 @@ void comment_out(const char *p, std::size_t extent)
 	}
 }
 
-void write_labelled_do(const Source &src, int k, int16_t label)
+void write_labelled_do(const Source &src, int k, int32_t label)
 {
 	Line l;
-	const char *digits = label_field[label].data() + 5 - digits_in(label);
+	char field[5];
+	int width = label_field_of(label, field);
+	const char *digits = field + 5 - width;
 	char behind = src.p[k];
 	if (behind == ' ') {
 		l.add_part(src, 0, k + 1);
-		l.add(digits, digits_in(label));
+		l.add(digits, width);
 	} else {
 		l.add_part(src, 0, k);
 		l.add(" ", 1);
-		l.add(digits, digits_in(label));
+		l.add(digits, width);
 		if (behind != '\n' && behind != '\r' && behind != 0 && k < src.len)
 			l.add(" ", 1);
 	}
@@ -414,7 +432,7 @@ void write_split(const Source &src, const Part *parts, int n)
 		const Part &head = parts[group];
 		switch (head.act.what) {
 		case Act::do_label:
-			write_labelled_do(line, head.st.after_keyword + shift, int16_t(head.act.n));
+			write_labelled_do(line, head.st.after_keyword + shift, head.act.n);
 			break;
 		case Act::end:
 			write_continue(head.act.n, line, head.st.keyword + shift,

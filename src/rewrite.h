@@ -59,7 +59,7 @@ int split_statements(const Source &src, int from, Statement &s, std::array<Part,
 // The line in src with label written right behind the keyword DO, which
 // ends at k: with a SPACE before it, and one behind it where none follows
 // already.
-void write_labelled_do(const Source &src, int k, int16_t label);
+void write_labelled_do(const Source &src, int k, int32_t label);
 
 // The END DO in src whose keyword starts at i and is followed by the rest
 // of the line from tail, as a CONTINUE with number in columns 1 to 5

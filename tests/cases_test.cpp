@@ -30,7 +30,7 @@ TEST(Driver, CommentLines)
 	    {"star becomes C", "*  note\n", "C  note\n"},
 	    {"lower-case c stays", "c  note\n", "c  note\n"},
 	    {"comment keeps its brace", "C {x\n", "C {x\n"},
-	    {"only column 1 decides", " * x {y\n", " * x \n"},
+	    {"only column 1 decides", " * x {y\n", " * x \n", "Remark in column 6 cut at line 1\n"},
 	    {"a DO in a comment is left alone", "C     DO I = 1, N\n", "C     DO I = 1, N\n"},
 	    {"an END DO in a star comment is left alone", "*     END DO\n", "C     END DO\n"},
 	    {"comment without newline", "C {x", "C {x"},
@@ -110,6 +110,50 @@ TEST(Driver, BraceCut)
 	    {"a continued constant in a line longer than a piece",
 	     "      C = 'abc\n     &de{f" + repeat('g', 140) + "'{r\n      X = 1\n",
 	     "      C = 'abc\n     &de{f" + repeat('g', 140) + "'\n      X = 1\n"},
+	});
+}
+
+// A "{" in column 6 marks a continuation line to a compiler: the remark
+// rule cuts the line there all the same, and says so, whatever becomes of
+// the line.
+TEST(Driver, BraceInColumnSix)
+{
+	const std::string p139 = "      X = " + repeat('A', 129);
+	check({
+	    {"a continuation mark", "      N = N + I\n     {      * 10\n",
+	     "      N = N + I\n     \n", "Remark in column 6 cut at line 2\n"},
+	    {"CR LF", "      N = N + I\r\n     {      * 10\r\n", "      N = N + I\r\n     \r\n",
+	     "Remark in column 6 cut at line 2\n"},
+	    {"behind a label", "   10{ab\n", "   10\n", "Remark in column 6 cut at line 1\n"},
+	    {"one message a line", "     {a\n     {b { c\n", "     \n     \n",
+	     "Remark in column 6 cut at line 1\nRemark in column 6 cut at line 2\n"},
+	    {"the last line, with no line end", "      X = 1\n     {a", "      X = 1\n     \n",
+	     "Remark in column 6 cut at line 2\n"},
+	    {"a zero byte behind it", "      X = 1\n     {a\0b\n      Y = 2\n"s,
+	     "      X = 1\n     \n      Y = 2\n", "Remark in column 6 cut at line 2\n"},
+	    {"a line longer than a piece", "     {" + repeat('r', 200) + "\n      Y = 2\n",
+	     "     \n      Y = 2\n", "Remark in column 6 cut at line 1\n"},
+	    {"behind a line longer than a piece", p139 + "B\n     {r\n", p139 + "B\n     \n",
+	     "Remark in column 6 cut at line 2\n"},
+	    {"the continuation line of a DO", "      DO I = 1,\n     {   N\n      END DO\n",
+	     "      DO 1 I = 1,\n     \n    1 CONTINUE\n", "Remark in column 6 cut at line 2\n"},
+	    {"the continuation line of an END DO, made a comment line",
+	     "      DO I=1,2\n      END DO\n     { note\n      X = 1\n",
+	     "      DO 1 I=1,2\n    1 CONTINUE\nC    { note\n      X = 1\n",
+	     "Remark in column 6 cut at line 3\n"},
+	    {"in order with the other messages", "      END DO\n     {a\n      END DO\n",
+	     "      CONTINUE\nC    {a\n      CONTINUE\n",
+	     "Unmatched END DO at line 1\nRemark in column 6 cut at line 2\n"
+	     "Unmatched END DO at line 3\n"},
+	    // No column 6 in that sense, or no cut there.
+	    {"a TAB in columns 1 to 5", "    \t{ab\n\t{cd\n", "    \t\n\t\n"},
+	    {"comment lines", "C    {x\nc    {x\n*    {y\n    !{z\n#    {w\n",
+	     "C    {x\nc    {x\nC    {y\n    !{z\n#    {w\n"},
+	    {"a remark begun before it", "   { {c\n", "   \n"},
+	    {"a quote before it", "  '  {b\n", "  '  {b\n"},
+	    {"in a constant left open", "      C = 'abc\n     {de' x\n",
+	     "      C = 'abc\n     {de' x\n"},
+	    {"a brace in column 7", "      X = 1\n     +{a\n", "      X = 1\n     +\n"},
 	});
 }
 
@@ -212,19 +256,53 @@ TEST(Labels, ChosenAroundThoseInUse)
 	});
 }
 
-TEST(Labels, Exhausted)
+namespace {
+
+// Label fields of "%5d X" lines for from to to.
+std::string labels_taken(int from, int to)
 {
 	std::string all;
-	for (int n = 1; n <= 9999; n++) {
+	for (int n = from; n <= to; n++) {
 		char line[16];
 		std::snprintf(line, sizeof line, "%5d X\n", n);
 		all += line;
 	}
+	return all;
+}
+
+} // namespace
+
+// Once 1 to 9999 are taken, five digits follow, up to 99999; then a loop
+// stays as it stands, its END DO too.
+TEST(Labels, Exhausted)
+{
+	const std::string four = labels_taken(1, 9999), five = labels_taken(10000, 99999);
+	const std::string loops =
+	    "      DO I = 1, N\n      END DO\n      DO J = 1, N\n      END DO\n";
+	const std::string five_digits = "      DO 10000 I = 1, N\n10000 CONTINUE\n"
+	                                "      DO 10001 J = 1, N\n10001 CONTINUE\n";
 	check({
-	    {"no number left",
-	     all + "      DO I = 1, N\n      END DO\n      DO J = 1, N\n      END DO\n",
-	     all + "      DO 0 I = 1, N\n    0 CONTINUE\n      DO 0 J = 1, N\n    0 CONTINUE\n",
+	    {"five digits once four are taken", four + loops, four + five_digits},
+	    {"a five-digit label in use is avoided", four + "10000 X\n10002 X\n" + loops,
+	     four + "10000 X\n10002 X\n      DO 10001 I = 1, N\n10001 CONTINUE\n"
+	            "      DO 10003 J = 1, N\n10003 CONTINUE\n"},
+	    {"five digits in every form",
+	     four + "      DO WHILE (K .GT. 0)\n   20 END DO\n      DOI=1,N\n      ENDDO\n"
+	            "      DO J=1,N; K=J; END DO\n",
+	     four + "      DO 10000 WHILE (K .GT. 0)\n   20 CONTINUE\n10000 CONTINUE\n"
+	            "      DO 10001 I=1,N\n10001 CONTINUE\n      DO 10002 J=1,N; K=J\n"
+	            "10002                CONTINUE\n"},
+	    {"the last number", four + labels_taken(10000, 99998) + loops,
+	     four + labels_taken(10000, 99998) +
+	         "      DO 99999 I = 1, N\n99999 CONTINUE\n      DO J = 1, N\n      END DO\n",
+	     "Insufficient label numbers.\n"},
+	    {"no number left, loops inside and around",
+	     four + five + "      DO I = 1, N\n      DO J = 1, N\n      END DO\n      END DO\n",
+	     four + five + "      DO I = 1, N\n      DO J = 1, N\n      END DO\n      END DO\n",
 	     "Insufficient label numbers.\nInsufficient label numbers.\n"},
+	    {"a routine starts again from the lowest free number",
+	     four + loops + "      SUBROUTINE S\n" + loops,
+	     four + five_digits + "      SUBROUTINE S\n" + five_digits},
 	});
 }
 
@@ -255,8 +333,6 @@ TEST(Loops, Conversion)
 	     "      DO 1 I=1,2\n    1 CONTINUE\n"},
 	    {"END DO with two blanks", "      DO I=1,2\n      END  DO\n",
 	     "      DO 1 I=1,2\n    1 CONTINUE\n"},
-	    {"zeros are no label", "      DO 00 I=1,N\n      END DO\n",
-	     "      DO 1 00 I=1,N\n    1 CONTINUE\n"},
 	    {"no newline at the end", "      DO I=1,2\n      END DO",
 	     "      DO 1 I=1,2\n    1 CONTINUE"},
 	    {"brace in a constant on a DO", "      DO I = 1, N ! '{'\n      END DO\n",
@@ -407,6 +483,41 @@ TEST(Loops, LeftAlone)
 	    {"labelled lines", "   10 DO I = 1, N\n  100 END DO\n",
 	     "   10 DO I = 1, N\n  100 END DO\n"},
 	    {"labelled END DO with nothing open", "   20 END DO\n", "   20 END DO\n"},
+	});
+}
+
+// DO 0 names no statement, and compilers refuse it; a label put in front
+// of the 0 would make another one of it (DO 1 0 is DO 10). It stays as it
+// stands, and so does its END DO, which closes it and no other loop.
+TEST(Loops, LabelZero)
+{
+	const std::string said = "Cannot restructure loop at line 2\n";
+	check({
+	    {"inside a converted loop",
+	     "      DO I = 1, 3\n      DO 0 J = 1, 2\n      X = 1\n      END DO\n      END DO\n",
+	     "      DO 1 I = 1, 3\n      DO 0 J = 1, 2\n      X = 1\n"
+	     "      END DO\n    1 CONTINUE\n",
+	     said},
+	    {"zeros", "      X = 1\n      DO 00 I=1,N\n      END DO\n",
+	     "      X = 1\n      DO 00 I=1,N\n      END DO\n", said},
+	    {"no blanks", "      X = 1\n      DO0I=1,N\n      ENDDO\n",
+	     "      X = 1\n      DO0I=1,N\n      ENDDO\n", said},
+	    {"a comma behind it", "      X = 1\n      DO 0, I=1,N\n      END DO\n",
+	     "      X = 1\n      DO 0, I=1,N\n      END DO\n", said},
+	    {"DO 0 WHILE", "      X = 1\n      DO 0 WHILE (X .LT. 2)\n      END DO\n",
+	     "      X = 1\n      DO 0 WHILE (X .LT. 2)\n      END DO\n", said},
+	    {"with no control", "      X = 1\n      DO 0\n      END DO\n",
+	     "      X = 1\n      DO 0\n      END DO\n", said},
+	    {"labelled", "      X = 1\n   10 DO 0 I=1,N\n      END DO\n",
+	     "      X = 1\n   10 DO 0 I=1,N\n      END DO\n", said},
+	    {"the loop behind gets 1",
+	     "      X = 1\n      DO 0 I=1,N\n      END DO\n      DO I=1,N\n      END DO\n",
+	     "      X = 1\n      DO 0 I=1,N\n      END DO\n      DO 1 I=1,N\n    1 CONTINUE\n",
+	     said},
+	    {"on a line of several statements", "      X = 1\n      DO 0 I=1,N; X = I; END DO\n",
+	     "      X = 1\n      DO 0 I=1,N; X = I; END DO\n", said},
+	    {"a label ending in 0 is a label", "      DO 10 I=1,N\n   10 CONTINUE\n",
+	     "      DO 10 I=1,N\n   10 CONTINUE\n"},
 	});
 }
 
@@ -706,22 +817,20 @@ TEST(Loops, TooManyOpen)
 	std::string in, out;
 	for (int n = 1; n <= 10000; n++)
 		in += "      DO I = 1, N\n";
-	for (int n = 1; n <= 9999; n++)
+	for (int n = 1; n <= 10000; n++)
 		out += "      DO " + std::to_string(n) + " I = 1, N\n";
-	out += "      DO 0 I = 1, N\n";
 	std::string more = "      DO J = 1, N\n      DO 10 K = 1, N\n      DO\n";
 	std::string ends;
 	for (int n = 0; n < 10002; n++)
 		ends += "      END DO\n";
-	std::string out_ends = "      END DO\n      END DO\n    0 CONTINUE\n";
-	for (int n = 9999; n >= 1; n--) {
+	std::string out_ends = "      END DO\n      END DO\n";
+	for (int n = 10000; n >= 1; n--) {
 		char line[24];
 		std::snprintf(line, sizeof line, "%5d CONTINUE\n", n);
 		out_ends += line;
 	}
 	check({
 	    {"the 10001st loop stays a block loop", in + more + ends, out + more + out_ends,
-	     "Insufficient label numbers.\n"
 	     "Too many nested loops at line 10001\n"
 	     "Too many nested loops at line 10002\n"
 	     "Too many nested loops at line 10003\n"},

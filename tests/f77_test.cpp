@@ -977,6 +977,78 @@ TEST(F77, NoLabelLeft)
 	expect_every_reading(Mode::f77, in, out, "Insufficient label numbers.\n");
 }
 
+namespace {
+
+// Label fields of "%5d X = 1" lines from 1 to to, but skip.
+std::string labels_up_to(int to, int skip = 0)
+{
+	std::string s;
+	char line[24];
+	for (int n = 1; n <= to; n++)
+		if (n != skip) {
+			std::snprintf(line, sizeof line, "%5d X = 1\n", n);
+			s += line;
+		}
+	return s;
+}
+
+} // namespace
+
+// Where the labels a rewrite needs run out, the loop, or the EXIT or CYCLE,
+// stays as it stands: no GO TO without a label, no label behind DO lost.
+TEST(F77, LastLabels)
+{
+	const std::string last_free = labels_up_to(99998), four = labels_up_to(9999);
+	const std::string pad = std::string(60, ' ') + std::string(80, 'X');
+	check77({
+	    {"a DO WHILE needs two",
+	     last_free + "      DO WHILE (X .LT. 1)\n      X = 2\n      END DO\n",
+	     last_free + "      DO WHILE (X .LT. 1)\n      X = 2\n      END DO\n",
+	     "Insufficient label numbers.\n"},
+	    {"a labelled DO WHILE needs one",
+	     labels_up_to(99997) + "99998 DO WHILE (X .LT. 1)\n      X = 2\n      END DO\n",
+	     labels_up_to(99997) +
+	         "99998 IF (.NOT.(X .LT. 1)) GO TO 99999\n      X = 2\n      GO TO 99998\n"
+	         "99999 CONTINUE\n"},
+	    {"a fresh terminal",
+	     labels_up_to(99999, 10) +
+	         "      DO 10 I = 1, 2\n      IF (X .GT. 1) CYCLE\n   10 X = X + 1\n",
+	     labels_up_to(99999, 10) +
+	         "      DO 10 I = 1, 2\n      IF (X .GT. 1) CYCLE\n   10 X = X + 1\n",
+	     "Insufficient label numbers.\nCannot restructure CYCLE at line 100000\n"},
+	    {"the target of an EXIT",
+	     last_free + "      DO I = 1, 2\n      IF (X .GT. 1) EXIT\n      END DO\n",
+	     last_free + "      DO 99999 I = 1, 2\n      IF (X .GT. 1) EXIT\n99999 CONTINUE\n",
+	     "Insufficient label numbers.\nCannot restructure EXIT at line 100000\n"},
+	    {"a statement not read whole past 9999",
+	     four + "      DO I=1,2" + pad + "\n      X = 1\n      END DO" + pad + "\n",
+	     four + "      DO 10000 I=1,2" + pad + "\n      X = 1\n10000 CONTINUE" + pad + "\n"},
+	});
+}
+
+// A "{" in column 6 is cut as a remark in this mode too, and said, the
+// lines a rewrite writes with its statement too.
+TEST(F77, BraceInColumnSix)
+{
+	check77({
+	    {"a continuation mark", "      N = N + I\n     {      * 10\n",
+	     "      N = N + I\n     \n", "Remark in column 6 cut at line 2\n"},
+	    {"the continuation line of a DO WHILE",
+	     "      DO WHILE (X .LT. 1)\n     { remark\n      X = 2\n      END DO\n",
+	     "    1 IF (.NOT.(X .LT. 1)) GO TO 2\n     \n      X = 2\n"
+	     "      GO TO 1\n    2 CONTINUE\n",
+	     "Remark in column 6 cut at line 2\n"},
+	    {"the continuation line of an END DO",
+	     "      DO I=1,2\n      END DO\n     { note\n      X = 1\n",
+	     "      DO 1 I=1,2\n    1 CONTINUE\n     \n      X = 1\n",
+	     "Remark in column 6 cut at line 3\n"},
+	    {"with a bang", "      X = 1\n     {a ! b\n", "      X = 1\n     \n",
+	     "Remark in column 6 cut at line 2\n"},
+	    {"a TAB in columns 1 to 5", "    \t{ab\n", "    \t\n"},
+	    {"a bang comment line", "    !{z\n", "C   !{z\n"},
+	});
+}
+
 // Comment lines behind a statement are no part of it unless a continuation
 // line follows them: however many there are, the loop is converted, in
 // every reading alike.

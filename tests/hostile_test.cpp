@@ -74,8 +74,10 @@ TEST(Hostile, RandomBytesWithoutDo)
 	}
 	Outcome r = convert(in);
 	EXPECT_EQ(r.status, 0);
-	EXPECT_TRUE(r.output == plain_reference(in));
-	EXPECT_EQ(r.said, "");
+	std::string said;
+	EXPECT_TRUE(r.output == plain_reference(in, &said));
+	EXPECT_FALSE(said.empty());
+	EXPECT_TRUE(r.said == said);
 	expect_flat_memory(r);
 }
 
@@ -276,28 +278,56 @@ TEST(Hostile, EndDoWithoutDo)
 TEST(Hostile, NestedThirtyThousandDeep)
 {
 	Outcome r = convert(times("      DO I = 1, N\n", 30000) + times("      END DO\n", 30000));
-	std::string out = numbered("      DO %d I = 1, N\n", 1, 9999) + "      DO 0 I = 1, N\n" +
-	                  times("      DO I = 1, N\n", 20000) + times("      END DO\n", 20000) +
-	                  "    0 CONTINUE\n";
-	for (int n = 9999; n >= 1; n--) {
+	std::string out = numbered("      DO %d I = 1, N\n", 1, 10000) +
+	                  times("      DO I = 1, N\n", 20000) + times("      END DO\n", 20000);
+	for (int n = 10000; n >= 1; n--) {
 		char line[32];
 		std::snprintf(line, sizeof line, "%5d CONTINUE\n", n);
 		out += line;
 	}
 	EXPECT_EQ(r.status, 0);
 	EXPECT_TRUE(r.output == out);
-	EXPECT_TRUE(r.said == "Insufficient label numbers.\n" +
-	                          numbered("Too many nested loops at line %d\n", 10001, 30000));
+	EXPECT_TRUE(r.said == numbered("Too many nested loops at line %d\n", 10001, 30000));
 	expect_flat_memory(r);
 }
 
 TEST(Hostile, LabelsExhaustedWithManyLoops)
 {
+	// Five-digit labels follow the four-digit ones; once those run out, the
+	// loops stay as they stand.
 	std::string labels = numbered("%5d CONTINUE\n", 1, 9999);
-	Outcome r = convert(labels + times("      DO I = 1, N\n      END DO\n", 100000));
+	std::string loop = "      DO I = 1, N\n      END DO\n";
+	Outcome r = convert(labels + times(loop, 100000));
 	EXPECT_EQ(r.status, 0);
-	EXPECT_TRUE(r.output == labels + times("      DO 0 I = 1, N\n    0 CONTINUE\n", 100000));
-	EXPECT_TRUE(r.said == times("Insufficient label numbers.\n", 100000));
+	std::string out = labels;
+	char lines[64];
+	for (int n = 10000; n <= 99999; n++) {
+		std::snprintf(lines, sizeof lines, "      DO %d I = 1, N\n%5d CONTINUE\n", n, n);
+		out += lines;
+	}
+	EXPECT_TRUE(r.output == out + times(loop, 10000));
+	EXPECT_TRUE(r.said == times("Insufficient label numbers.\n", 10000));
+	expect_flat_memory(r);
+}
+
+TEST(Hostile, LabelsFillTheTableRoutineAfterRoutine)
+{
+	// Every label but the last is taken: each routine's loop gets 99999,
+	// and a second loop in it none.
+	std::string labels = numbered("%5d CONTINUE\n", 1, 99998);
+	std::string routine = "      SUBROUTINE S\n      DO I = 1, N\n      END DO\n      END\n";
+	std::string second = "      SUBROUTINE T\n      DO I = 1, N\n      END DO\n"
+	                     "      DO J = 1, N\n      END DO\n      END\n";
+	Outcome r = convert(labels + times(routine, 20000) + second);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_TRUE(
+	    r.output ==
+	    labels +
+	        times("      SUBROUTINE S\n      DO 99999 I = 1, N\n99999 CONTINUE\n      END\n",
+	              20000) +
+	        "      SUBROUTINE T\n      DO 99999 I = 1, N\n99999 CONTINUE\n"
+	        "      DO J = 1, N\n      END DO\n      END\n");
+	EXPECT_EQ(r.said, "Insufficient label numbers.\n");
 	expect_flat_memory(r);
 }
 
@@ -309,12 +339,11 @@ TEST(Hostile, LabelOfAHundredThousandDigits)
 	EXPECT_TRUE(r.output == ones + "      CONTINUE\n");
 	EXPECT_EQ(r.said, "Unmatched END DO at line 2\n");
 
-	// Zeros are no label however many there are; up to column 72 the
-	// statement is a DO with no loop control, which gets one, and the
-	// zeros it pushes past column 72 are reported.
+	// Up to column 72 the statement is a DO 0 with no loop control, which
+	// names no statement: it stays as it stands, and so does its END DO.
 	std::string zeros = "      DO " + std::string(99999, '0') + "1 I = 1, N\n";
 	r = convert(zeros + "      END DO\n");
 	EXPECT_EQ(r.status, 0);
-	EXPECT_TRUE(r.output == "      DO 1 " + zeros.substr(9) + "    1 CONTINUE\n");
-	EXPECT_EQ(r.said, "Line 1 extends past column 72\n");
+	EXPECT_TRUE(r.output == zeros + "      END DO\n");
+	EXPECT_EQ(r.said, "Cannot restructure loop at line 1\n");
 }

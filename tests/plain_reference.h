@@ -8,7 +8,7 @@
 // end. A constant left open at the end of a statement's field (column 72)
 // goes on in the field of its continuation line, when the statement's
 // initial line begins less than 16384 bytes before that line or at the
-// first byte.
+// first byte. A line cut in column 6, with no TAB before it, is said.
 #pragma once
 
 #include <algorithm>
@@ -158,7 +158,7 @@ inline RefOpen ref_open_after(const std::string &head, const RefField &f, RefOpe
 	return st;
 }
 
-inline std::string plain_reference(const std::string &in)
+inline std::string plain_reference(const std::string &in, std::string *said = nullptr)
 {
 	std::string out;
 	const std::vector<RefLine> lines = ref_lines(in);
@@ -233,6 +233,9 @@ inline std::string plain_reference(const std::string &in)
 				hollerith = hollerith_length(text, j);
 		}
 		out += text.substr(0, cut);
+		if (said && cut == 5 && cut < text.size() &&
+		    text.substr(0, 5).find('\t') == std::string::npos)
+			*said += "Remark in column 6 cut at line " + std::to_string(k + 1) + "\n";
 		if (cut < text.size()) {
 			// The line end of the first piece, or of the line when it has
 			// one piece: a line cut in its first piece of 139 characters

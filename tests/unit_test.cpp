@@ -103,25 +103,25 @@ TEST(LabelTable, WhatPassOneMarks)
 	           "\0"
 	           "44\n"
 	           "*55\n");
-	for (int n : {100, 9999, 12})
-		EXPECT_EQ(labels.used[n], 2) << n;
+	for (int n : {100, 9999, 10000, 12})
+		EXPECT_TRUE(label_taken(labels, n)) << n;
 	for (int n : {5, 9876, 1000, 33, 44, 55, 1})
-		EXPECT_EQ(labels.used[n], 1) << n;
+		EXPECT_FALSE(label_taken(labels, n)) << n;
 }
 
 TEST(LabelTable, OnlyALinesFirstPieceHasAField)
 {
 	std::string line = "      X = " + std::string(129, 'A') + "  321 Y\n  654 Z\n";
 	take_stock(line);
-	EXPECT_EQ(labels.used[321], 1);
-	EXPECT_EQ(labels.used[654], 2);
+	EXPECT_FALSE(label_taken(labels, 321));
+	EXPECT_TRUE(label_taken(labels, 654));
 }
 
 TEST(LabelTable, EmptyInputLeavesAllFree)
 {
 	take_stock("");
-	for (int n = 1; n <= max_label; n++)
-		ASSERT_EQ(labels.used[n], 1) << n;
+	for (int n = 1; n <= wide_label; n++)
+		ASSERT_FALSE(label_taken(labels, n)) << n;
 	Said said;
 	EXPECT_EQ(new_label(labels, 0), 1);
 	EXPECT_EQ(said.get(), "");
@@ -137,34 +137,57 @@ TEST(NewLabel, SkipsTakenNumbers)
 	EXPECT_EQ(said.get(), "");
 }
 
-TEST(NewLabel, Exhausted)
+TEST(NewLabel, FiveDigitsOnceFourAreTaken)
 {
-	take_stock(" 9998 X\n 9999 X\n");
+	take_stock(" 9998 X\n 9999 X\n10000 X\n");
 	Said said;
 	EXPECT_EQ(new_label(labels, 9996), 9997);
-	EXPECT_EQ(new_label(labels, 9997), 0);
-	EXPECT_EQ(new_label(labels, 9999), 0);
+	EXPECT_EQ(new_label(labels, 9997), 10001);
+	EXPECT_EQ(new_label(labels, 10001), 10002);
+	EXPECT_EQ(said.get(), "");
+}
+
+TEST(NewLabel, Exhausted)
+{
+	take_stock("99998 X\n99999 X\n");
+	Said said;
+	EXPECT_EQ(new_label(labels, 99996), 99997);
+	EXPECT_EQ(new_label(labels, 99997), 0);
+	EXPECT_EQ(new_label(labels, 99999), 0);
+	EXPECT_EQ(free_label(labels, 99997), 0);
 	EXPECT_EQ(said.get(), "Insufficient label numbers.\nInsufficient label numbers.\n");
 	EXPECT_EQ(new_label(labels, 0), 1);
+	EXPECT_EQ(new_label(labels, -1), 1);
 }
 
 TEST(NewLabel, SameAsAWalkOverTheTable)
 {
-	// Every other number and a solid block taken.
+	// Every other number, and solid blocks of many words, of one word on
+	// its bounds, across 9999 and at the end.
+	auto taken = [](int n) {
+		return (n < 50000 && n % 2 == 0) || (n > 5000 && n < 6000) ||
+		       (n >= 9990 && n < 10100) || (n >= 64 * 900 && n < 64 * 901) ||
+		       (n > 70000 && n < 90000) || n > 99990;
+	};
 	std::string src;
-	for (int n = 1; n <= max_label; n++)
-		if (n % 2 == 0 || (n > 5000 && n < 6000) || n > 9990) {
+	for (int n = 1; n <= wide_label; n++)
+		if (taken(n)) {
 			char line[16];
 			std::snprintf(line, sizeof line, "%5d X\n", n);
 			src += line;
 		}
 	take_stock(src);
+	for (int n = 1; n <= wide_label; n++)
+		ASSERT_EQ(label_taken(labels, n), taken(n)) << n;
 	Said said;
-	for (int old = 0; old <= max_label; old++) {
-		int walk = old + 1;
-		while (walk <= max_label && labels.used[walk] == 2)
-			walk++;
-		ASSERT_EQ(new_label(labels, int16_t(old)), walk <= max_label ? walk : 0) << old;
+	int walk = 0;
+	for (int old = 0; old <= wide_label; old++) {
+		if (walk <= old) {
+			walk = old + 1;
+			while (walk <= wide_label && taken(walk))
+				walk++;
+		}
+		ASSERT_EQ(new_label(labels, old), walk <= wide_label ? walk : 0) << old;
 	}
 }
 

@@ -133,8 +133,8 @@ int quick_line(Loops77 &lp, const Source &src, const QuickLook &q)
 			push(lp, Kind77::kept, src.line_no);
 			return 0;
 		}
-		int32_t top = free_wide_label(*lp.labels, lp.counter),
-		        exit = top > 0 ? free_wide_label(*lp.labels, top) : 0;
+		int32_t top = free_label(*lp.labels, lp.counter),
+		        exit = top > 0 ? free_label(*lp.labels, top) : 0;
 		if (exit == 0 || terminal_of(*lp.findings, src.line_no) == Terminal::unsafe)
 			return -1;
 		lp.counter = exit;

@@ -11,7 +11,7 @@ namespace looplab {
 
 int32_t next_label(Loops77 &lp)
 {
-	int32_t n = new_wide_label(*lp.labels, lp.counter);
+	int32_t n = new_label(*lp.labels, lp.counter);
 	if (n > 0)
 		lp.counter = n;
 	return n;
@@ -107,7 +107,6 @@ bool open_loop(Loops77 &lp, const Source &src, const Look77 &lk)
 		// as the default mode does, any other is left as it is.
 		const Judged &st = lk.st;
 		if (st.form == DoForm::counted && st.do_label == 0 && !st.named && st.end < 0 &&
-		    lp.counter < max_label &&
 		    st.after_keyword >= 0 && st.continuation_lines == 0 && lk.label >= 0) {
 			Open *e = push(lp, Kind77::counted, src.line_no);
 			if (!e)
@@ -120,7 +119,7 @@ bool open_loop(Loops77 &lp, const Source &src, const Look77 &lk)
 			}
 			if (lp.w.any_bang)
 				cannot("loop", src.line_no);
-			write_labelled_do(src, st.after_keyword, int16_t(e->top));
+			write_labelled_do(src, st.after_keyword, e->top);
 			return true;
 		}
 		// A labelled loop needs no rewrite unless a jump aims at it.
@@ -164,6 +163,16 @@ bool open_loop(Loops77 &lp, const Source &src, const Look77 &lk)
 			top = int32_t(lk.do_label);
 			if (t == Terminal::fresh) {
 				fresh = next_label(lp);
+				// With no label left the loop stays as it stands, and so
+				// do the EXIT and CYCLE that needed the fresh one.
+				if (fresh == 0) {
+					if (Open *e = push(lp, Kind77::classic, src.line_no)) {
+						e->top = top;
+						e->ends_at = lk.do_label;
+						e->unsafe = true;
+					}
+					return false;
+				}
 				// The label behind DO becomes the fresh one.
 				int a = lk.key + 2, b = a;
 				while (b < lp.w.count_sig && is_digit(lp.w.sig[std::size_t(b)]))
@@ -184,7 +193,10 @@ bool open_loop(Loops77 &lp, const Source &src, const Look77 &lk)
 	case Form77::do_cond: {
 		kind = Kind77::cond;
 		top = lk.label > 0 ? int32_t(lk.label) : next_label(lp);
-		exit = next_label(lp);
+		exit = top > 0 ? next_label(lp) : 0;
+		// Both or neither: a GO TO must name a label.
+		if (exit == 0)
+			top = 0;
 		if (lk.label == 0)
 			rw.set_label = top;
 		// DO [label] WHILE (c) -> IF (.NOT.(c)) GO TO exit
@@ -233,7 +245,7 @@ bool open_loop(Loops77 &lp, const Source &src, const Look77 &lk)
 			// line, else as it stands.
 			const Judged &st = lk.st;
 			bool plain = lk.do_label == 0 && !st.named && st.after_keyword >= 0 &&
-			             lk.label == 0 && lp.counter < max_label;
+			             lk.label == 0;
 			Open *e = push(lp, plain ? Kind77::counted : Kind77::kept, src.line_no);
 			if (!e)
 				return false;
@@ -241,8 +253,12 @@ bool open_loop(Loops77 &lp, const Source &src, const Look77 &lk)
 			if (!plain)
 				return false;
 			e->top = next_label(lp);
+			if (e->top == 0) {
+				e->kind = Kind77::kept;
+				return false;
+			}
 			e->indent = int16_t(rw.indent);
-			write_labelled_do(src, st.after_keyword, int16_t(e->top));
+			write_labelled_do(src, st.after_keyword, e->top);
 			return true;
 		}
 		if (!written)
@@ -291,7 +307,7 @@ bool close_loop(Loops77 &lp, const Source &src, const Look77 &lk)
 		// Not read whole: the default rewrite of a converted loop's end,
 		// when its keyword stands on this line.
 		if (e.kind == Kind77::counted && lk.st.keyword >= 0 && lk.st.continuation_lines == 0 &&
-		    e.top <= max_label && e.exit == 0) {
+		    e.exit == 0) {
 			// A "!" comment stays on such a line.
 			if (lp.w.any_bang)
 				cannot("loop", src.line_no);
@@ -398,8 +414,11 @@ bool jump(Loops77 &lp, const Source &src, const Look77 &lk)
 	} else {
 		target = e.kind == Kind77::classic && e.fresh > 0 ? e.fresh : e.top;
 	}
-	if (target == 0)
+	// No label left for its target: it stays as it stands.
+	if (target == 0) {
+		cannot(what, src.line_no);
 		return false;
+	}
 	Rewrite rw(lp.w);
 	rw.replace(lk.key, lk.key_end, "GO TO ", target);
 	return write_rewrite(rw, src.line_no);
@@ -417,13 +436,15 @@ bool convert_parts(Loops77 &lp, const Source &src, int from, long label)
 		bool has_label = first && label > 0;
 		if (st.kind == Kind::do_loop) {
 			if (st.form == DoForm::counted && st.do_label == 0 && !st.zero_label && !st.named &&
-			    !has_label &&
-			    st.after_keyword >= 0 && lp.counter < max_label) {
+			    !has_label && st.after_keyword >= 0) {
 				Open *e = push(lp, Kind77::counted, src.line_no);
 				if (e) {
 					e->top = next_label(lp);
 					e->indent = 7;
-					part.act = {Act::do_label, e->top};
+					if (e->top > 0)
+						part.act = {Act::do_label, e->top};
+					else
+						e->kind = Kind77::kept;
 				}
 			} else if (st.form == DoForm::counted && st.do_label > 0 && st.do_label < 100000) {
 				// A labelled loop stays as it is; EXIT and CYCLE are not
@@ -447,7 +468,7 @@ bool convert_parts(Loops77 &lp, const Source &src, int from, long label)
 				lp.open.stack.uncounted--;
 			} else if (lp.open.stack.depth > 0) {
 				const Open &e = lp.open.stack[--lp.open.stack.depth];
-				if (e.kind == Kind77::counted && e.exit == 0 && e.top <= max_label)
+				if (e.kind == Kind77::counted && e.exit == 0)
 					part.act = {has_label ? Act::labelled_end : Act::end, e.top};
 				else if (e.kind != Kind77::kept)
 					cannot("loop", src.line_no);
