@@ -1022,7 +1022,9 @@ TEST(F77, LastLabels)
 	     "Insufficient label numbers.\nCannot restructure EXIT at line 100000\n"},
 	    {"a statement not read whole past 9999",
 	     four + "      DO I=1,2" + pad + "\n      X = 1\n      END DO" + pad + "\n",
-	     four + "      DO 10000 I=1,2" + pad + "\n      X = 1\n10000 CONTINUE" + pad + "\n"},
+	     // (What stood past column 72 stays there.)
+	     four + "      DO 10000 I=1,2" + pad.substr(6) + "\n      X = 1\n10000 CONTINUE" +
+	         pad.substr(2) + "\n"},
 	});
 }
 
