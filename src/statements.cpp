@@ -33,6 +33,12 @@ Field field_of(const char *p, int n)
 			tab = q;
 			break;
 		}
+	// Blanks alone up to column 72 make a comment line, whatever stands
+	// past it, and so do blanks up to a remark in the statement field,
+	// which is cut. (One in columns 1 to 6 leaves them as they mark it.)
+	int col = tab >= 0 && tab < first ? 6 + (first - tab) : first + 1;
+	if (col > last_column || (p[first] == '{' && col > 6))
+		return f;
 	if (p[first] == '!' && (first != 5 || tab >= 0))
 		return f;
 	// Columns 1 to 5, up to a TAB.

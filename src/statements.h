@@ -117,10 +117,10 @@ inline Source after_line(const char *p, int raw, const char *end)
 	while (q < end) {
 		// Six blanks and a statement: the common case.
 		if (end - q > 8 && six_spaces(q)) {
-			const char *k = q + 6;
-			while (k < end && *k == ' ')
+			const char *k = q + 6, *field_end = q + last_column;
+			while (k < end && k < field_end && *k == ' ')
 				k++;
-			if (k < end && !is_blank(*k) && *k != '!' && *k != 0)
+			if (k < end && k < field_end && !is_blank(*k) && *k != '!' && *k != 0)
 				return false;
 		}
 		const char *nl = static_cast<const char *>(std::memchr(q, '\n', std::size_t(end - q)));

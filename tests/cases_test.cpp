@@ -888,5 +888,16 @@ TEST(Loops, CompletedBehindCommentLines)
 	    {"END DO completed behind a comment line",
 	     "      DO I=1,2\n         X = 1\n      EN\nC note\n     +D DO\n      END\n",
 	     "      DO 1 I=1,2\n         X = 1\n    1 CONTINUE\nC note\nC    +D DO\n      END\n"},
+	    // Blanks up to column 72, or up to a remark, which is cut, make a
+	    // comment line: the statement goes on behind it.
+	    {"a line of blanks up to column 72",
+	     "      DO WHILE (I\n" + repeat(' ', 80) + "X\n     + .LT. 3)\n      END DO\n",
+	     "      DO 1 WHILE (I\n" + repeat(' ', 80) + "X\n     + .LT. 3)\n    1 CONTINUE\n"},
+	    {"a line of blanks up to a remark",
+	     "      DO WHILE (I\n      { goes on\n     + .LT. 3)\n      END DO\n",
+	     "      DO 1 WHILE (I\n      \n     + .LT. 3)\n    1 CONTINUE\n"},
+	    {"a line of blanks longer than a piece",
+	     "      DO WHILE (I\n" + repeat(' ', 150) + "X\n     + .LT. 3)\n      END DO\n",
+	     "      DO 1 WHILE (I\n" + repeat(' ', 150) + "X\n     + .LT. 3)\n    1 CONTINUE\n"},
 	});
 }

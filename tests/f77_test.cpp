@@ -1144,6 +1144,21 @@ TEST(F77, NameBehindCommentLinesAnywhere)
 	}
 }
 
+// Blanks up to column 72, or up to a remark, make a comment line, which
+// the statement goes on behind; its remark is cut as on any line that is
+// not marked a comment line.
+TEST(F77, BlankLinesWithinAStatement)
+{
+	const std::string loop = "        I = I + 1\n      END DO\n";
+	const std::string converted = "        I = I + 1\n      GO TO 1\n    2 CONTINUE\n";
+	check77({
+	    {"blanks up to column 72", "      DO WHILE (I\n" + std::string(80, ' ') + "X {r}\n     + .LT. 3)\n" + loop,
+	     "    1 IF (.NOT.(I\n" + std::string(80, ' ') + "X \n     + .LT. 3)) GO TO 2\n" + converted},
+	    {"blanks up to a remark", "      DO WHILE (I\n      { goes on\n     + .LT. 3)\n" + loop,
+	     "    1 IF (.NOT.(I\n      \n     + .LT. 3)) GO TO 2\n" + converted},
+	});
+}
+
 // A continuation line is read as the output holds it, up to its remark:
 // a brace in column 1 leaves nothing of it to its statement, and nothing
 // of it is written.

@@ -144,12 +144,15 @@ void put_comment_line(const StatementLine &l)
 		put(l.p + 1, std::size_t(l.n - 1));
 	} else {
 		int i = skip_blanks(l.p, l.n);
-		if (i < l.n && l.p[i] == '!' && !is_comment_mark(l.p[0]) && l.p[0] != '#') {
+		bool marked = is_comment_mark(l.p[0]) || l.p[0] == '#';
+		if (i < l.n && l.p[i] == '!' && !marked) {
 			write_bang_line(l.p, l.n);
 			put_text(l.eol);
 			return;
 		}
-		put(l.p, std::size_t(l.n));
+		// A line of blanks up to column 72 or up to a remark loses the
+		// remark, as any line but a comment line does.
+		put(l.p, std::size_t(marked ? l.n : brace_cut_in(l.p, l.n, 0)));
 	}
 	put_text(l.eol);
 }
