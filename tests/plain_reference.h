@@ -2,8 +2,9 @@
 // no letter D in any case, so no DO, END DO or ENDDO: every line is one
 // line however long, its first 139 characters telling what it is, a zero
 // byte ends its text, a comment line (C, c or * in column 1) is written
-// with * turned into C, a preprocessor line or one begun by "!" is written
-// as it is, and any other line is written up to its remark, a "{" outside
+// with * turned into C, a line blank up to column 72 or up to a remark in
+// its statement field is a comment line too, a preprocessor line or one
+// begun by "!" is written as it is, and any other line is written up to its remark, a "{" outside
 // a character constant or a Hollerith constant, which becomes the line's
 // end. A constant left open at the end of a statement's field (column 72)
 // goes on in the field of its continuation line, when the statement's
@@ -108,6 +109,10 @@ inline RefField ref_field(const std::string &head)
 	if (first == std::string::npos)
 		return f;
 	std::size_t tab = t.substr(0, 6).find('\t');
+	// Blanks up to column 72, or up to a remark in the statement field.
+	std::size_t col = tab != std::string::npos && tab < first ? 6 + (first - tab) : first + 1;
+	if (col > 72 || (t[first] == '{' && col > 6))
+		return f;
 	if (t[first] == '!' && (first != 5 || tab != std::string::npos))
 		return f;
 	if (tab != std::string::npos) {
