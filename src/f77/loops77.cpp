@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "f77/candidates77.h"
+#include "f77/named77.h"
 #include "layout.h"
 #include "output.h"
 #include "rewrite.h"
@@ -174,7 +175,7 @@ int quick_line(Loops77 &lp, const Source &src, const QuickLook &q)
 // i, into q, a look not yet taken: at once for the commonest DO and END DO
 // lines. (Filled in where it stands: a look put together field by field
 // and then copied whole waits for its fields to be stored.)
-void common_look(const Source &src, int i, QuickLook &q)
+void common_look(const Source &src, int i, QuickLook &q, bool constructs_open)
 {
 	const char *p = src.p;
 	int text = quick_text(p, src.len);
@@ -191,7 +192,33 @@ void common_look(const Source &src, int i, QuickLook &q)
 			return;
 		}
 	}
+	// Unlabelled statements that the scan picks and that matter not here:
+	// a named construct's while none is open, CALL (picked for CASE). (Most
+	// are told by their first two letters.)
+	if (i >= 6 && is_letter(p[i])) {
+		constexpr Keywords mine = keywords_of(by_f77, Which::unlabelled_too);
+		Keywords k = Keywords(keywords_begun(p[i], p[i + 1]) & mine);
+		if (k & ~construct_keywords)
+			k = keywords_at(p, i, src.len);
+		if (k == 0 || (!constructs_open && !(k & ~construct_keywords))) {
+			q.what = Quick77::other;
+			return;
+		}
+	}
 	q = quick77(src, i, false);
+}
+
+} // namespace
+
+namespace {
+
+// may_convert77, where the statements of IF and SELECT CASE constructs
+// count only with constructs set.
+bool candidate(const char *p, int raw, const char *end, int i, bool may_go_on, bool separator,
+               bool plain, bool constructs)
+{
+	return survey_candidate(p, raw, end, i, may_go_on, separator, constructs) ||
+	       (!plain && raw > 0 && std::memchr(p, '!', std::size_t(raw)));
 }
 
 } // namespace
@@ -199,26 +226,33 @@ void common_look(const Source &src, int i, QuickLook &q)
 [[gnu::noinline]] bool may_convert77(const char *p, int raw, const char *end, int i, bool may_go_on,
                                      bool separator, bool plain)
 {
-	return survey_candidate(p, raw, end, i, may_go_on, separator) ||
-	       (!plain && raw > 0 && std::memchr(p, '!', std::size_t(raw)));
+	return candidate(p, raw, end, i, may_go_on, separator, plain, true);
 }
 
 [[gnu::noinline]] bool convert_line77(Loops77 &lp, const Source &src, int i, std::size_t *taken,
                                       bool plain)
 {
 	*taken = 0;
+	// The statements of IF and SELECT CASE constructs matter only while a
+	// named one is open.
+	bool constructs = lp.open.constructs.depth > 0 || lp.open.constructs.deeper > 0;
 	if (plain && !src.may_go_on) {
 		// (IF goes to the whole reading at once.)
 		int quick = -1;
 		if (!same_letter(src.p[i], 'I')) {
 			QuickLook q;
-			common_look(src, i, q);
+			common_look(src, i, q, constructs);
 			quick = quick_line(lp, src, q);
 		}
 		if (quick >= 0)
 			return quick > 0;
-		if (!may_convert77(src.p, src.len, src.limit, i, false, false, true))
+		if (!candidate(src.p, src.len, src.limit, i, false, false, true, constructs))
 			return false;
+	} else if (!constructs && is_letter(src.p[i]) &&
+	           (keywords_at(src.p, i, src.len) & construct_keywords) &&
+	           !candidate(src.p, src.len, src.limit, i, src.may_go_on, src.separator, plain,
+	                      false)) {
+		return false;
 	}
 	Field f = field_of(src.p, src.len);
 	if (f.kind != LineKind::initial)
@@ -251,6 +285,16 @@ void common_look(const Source &src, int i, QuickLook &q)
 	case Form77::exit_loop:
 	case Form77::cycle_loop:
 		done = jump(lp, src, lk);
+		break;
+	case Form77::if_construct:
+	case Form77::select_construct:
+		done = open_construct(lp, src, lk);
+		break;
+	case Form77::else_part:
+	case Form77::case_part:
+	case Form77::end_if:
+	case Form77::end_select:
+		done = construct_statement(lp, src, lk);
 		break;
 	default:
 		break;

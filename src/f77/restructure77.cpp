@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "f77/named77.h"
 #include "layout.h"
 #include "output.h"
 #include "rewrite.h"
@@ -23,6 +24,8 @@ int32_t next_label(Loops77 &lp)
 		say_line("Cannot restructure EXIT at line ", line_no, "\n");
 	else if (std::strcmp(what, "CYCLE") == 0)
 		say_line("Cannot restructure CYCLE at line ", line_no, "\n");
+	else if (std::strcmp(what, "name") == 0)
+		say_line("Cannot take off construct name at line ", line_no, "\n");
 	else
 		say_line("Cannot restructure loop at line ", line_no, "\n");
 }
@@ -45,29 +48,26 @@ Open *push(Loops77 &lp, Kind77 kind, long line_no)
 	return e;
 }
 
-namespace {
-
-// Removes the construct name of a DO, the blanks behind its ":" too.
-void drop_name(Loops77 &lp, Rewrite &rw, const Look77 &lk)
+void drop_name(const Statement &w, Rewrite &rw, const Look77 &lk)
 {
 	if (!lk.named)
 		return;
 	int colon = lk.key - 1;
-	if (lp.w.sig_line[std::size_t(lk.key)] == lp.w.sig_line[0])
-		rw.edit(lp.w.sig_line[0], lp.w.sig_at[0], lp.w.sig_at[std::size_t(lk.key)], "");
+	if (w.sig_line[std::size_t(lk.key)] == w.sig_line[0])
+		rw.edit(w.sig_line[0], w.sig_at[0], w.sig_at[std::size_t(lk.key)], "");
 	else
 		rw.replace(0, colon + 1, "");
 }
 
-// The column where the statement's keyword stands, for the lines written
-// behind it.
-int keyword_column(Loops77 &lp, const Look77 &lk)
+int keyword_column(const Statement &w, const Look77 &lk)
 {
-	int line = lp.w.sig_line[std::size_t(lk.start)];
+	int line = w.sig_line[std::size_t(lk.start)];
 	if (line != 0)
 		return 7;
-	return column_at(lp.w.lines[0].p, lp.w.sig_at[std::size_t(lk.start)]);
+	return column_at(w.lines[0].p, w.sig_at[std::size_t(lk.start)]);
 }
+
+namespace {
 
 // The lines that end a loop behind its last statement: a fresh terminal,
 // the jump back of a DO WHILE or DO with no control, the exit label.
@@ -153,7 +153,7 @@ bool open_loop(Loops77 &lp, const Source &src, const Look77 &lk)
 		return false;
 	}
 	Rewrite rw(lp.w);
-	rw.indent = keyword_column(lp, lk);
+	rw.indent = keyword_column(lp.w, lk);
 	Kind77 kind = Kind77::kept;
 	int32_t top = 0, exit = 0, fresh = 0;
 	int after_do = lp.w.sig_at[std::size_t(lk.key + 1)] + 1;
@@ -211,7 +211,7 @@ bool open_loop(Loops77 &lp, const Source &src, const Look77 &lk)
 		break;
 	}
 	if (lk.form == Form77::do_counted)
-		drop_name(lp, rw, lk);
+		drop_name(lp.w, rw, lk);
 	if (top == 0 && kind != Kind77::classic) {
 		Open *e = push(lp, Kind77::kept, src.line_no);
 		if (e)
@@ -270,7 +270,7 @@ bool close_loop(Loops77 &lp, const Source &src, const Look77 &lk)
 	}
 	Rewrite rw(lp.w);
 	if (lk.whole) {
-		rw.indent = keyword_column(lp, lk);
+		rw.indent = keyword_column(lp.w, lk);
 		rw.replace(lk.key, lk.key_end, "CONTINUE");
 	}
 	bool labelled = lk.label > 0;
@@ -347,7 +347,7 @@ bool close_loop(Loops77 &lp, const Source &src, const Look77 &lk)
 			rw.add_after(0, "GO TO ", e.top);
 		} else {
 			rw = Rewrite(lp.w);
-			rw.indent = keyword_column(lp, lk);
+			rw.indent = keyword_column(lp.w, lk);
 			rw.replace(lk.key, lk.key_end, "GO TO ", e.top);
 		}
 		break;
@@ -376,6 +376,17 @@ bool jump(Loops77 &lp, const Source &src, const Look77 &lk)
 	if (lk.named)
 		while (k >= 0 && !(lp.open.stack[k].name == lk.name))
 			k--;
+	if (k < 0 && lk.named && is_exit) {
+		// An EXIT may leave a named IF or SELECT CASE construct.
+		int32_t target = construct_exit(lp, lk.name, src.line_no);
+		if (target < 0)
+			return false;
+		if (target > 0) {
+			Rewrite rw(lp.w);
+			rw.replace(lk.key, lk.key_end, "GO TO ", target);
+			return write_rewrite(rw, src.line_no);
+		}
+	}
 	if (k < 0 || lp.open.stack.uncounted > 0) {
 		if (is_exit)
 			say_line("No loop for EXIT at line ", src.line_no, "\n");
@@ -478,16 +489,21 @@ void close_labelled(Loops77 &lp, long label, long last_line, bool crlf, bool ope
 		// fresh terminal or exit label, a DO WHILE or DO with no control.
 		bool lines = e.kind == Kind77::cond || e.kind == Kind77::bare ||
 		             (e.kind == Kind77::classic && (e.fresh > 0 || e.exit > 0));
-		if (!lines)
-			continue;
-		if (std::size_t(lp.closers.n) == lp.closers.pending.size())
-			lp.closers.pending.emplace_back();
-		lp.closers.pending[std::size_t(lp.closers.n++)] = e;
-		lp.closers.after = last_line;
-		lp.closers.crlf = crlf;
-		lp.closers.newline = open_end;
-		lp.closers.at = end_at;
+		if (lines)
+			wait_behind(lp, e, last_line, crlf, open_end, end_at);
 	}
+}
+
+void wait_behind(Loops77 &lp, const Open &e, long last_line, bool crlf, bool open_end,
+                 const char *end_at)
+{
+	if (std::size_t(lp.closers.n) == lp.closers.pending.size())
+		lp.closers.pending.emplace_back();
+	lp.closers.pending[std::size_t(lp.closers.n++)] = e;
+	lp.closers.after = last_line;
+	lp.closers.crlf = crlf;
+	lp.closers.newline = open_end;
+	lp.closers.at = end_at;
 }
 
 [[gnu::noinline]] void before_line77(Loops77 &lp, long line_no)

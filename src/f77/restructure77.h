@@ -43,8 +43,16 @@ struct Loops77 {
 int32_t next_label(Loops77 &lp);
 
 // The message for a statement that stays as it stands: what is "EXIT",
-// "CYCLE" or "loop".
+// "CYCLE", "loop", or "name" for a construct name left on it.
 void cannot(const char *what, long line_no);
+
+// Takes the construct name before the statement lk read whole into w off
+// in rw, the blanks behind its ":" too.
+void drop_name(const Statement &w, Rewrite &rw, const Look77 &lk);
+
+// The column where the statement lk read whole into w begins, for the
+// lines written behind it.
+int keyword_column(const Statement &w, const Look77 &lk);
 
 // Opens a loop of a kind on line line_no; nullptr, with a message, when
 // the stack is full (the loop is counted).
@@ -66,6 +74,11 @@ bool convert_parts(Loops77 &lp, const Source &src, int from, long label);
 // end_at in the input's bytes.
 void close_labelled(Loops77 &lp, long label, long last_line, bool crlf, bool open_end,
                     const char *end_at);
+
+// The lines that end the loop e wait behind the statement whose last line
+// is last_line (the same arguments as close_labelled's).
+void wait_behind(Loops77 &lp, const Open &e, long last_line, bool crlf, bool open_end,
+                 const char *end_at);
 
 // Before the piece of line line_no: writes the lines that end loops
 // behind the statement before, once that statement is over.

@@ -205,7 +205,7 @@ void survey_line(Survey &sv, const Input &in, const char *p, int raw, long line,
 			return;
 		}
 	}
-	if (!survey_candidate(p, raw, in.data + in.end, i, may_go_on, plain ? 0 : -1)) {
+	if (!survey_candidate(p, raw, in.data + in.end, i, may_go_on, plain ? 0 : -1, false)) {
 		if (if_read_below && !continued_jump(sv.jumps, src, line, sv.statement))
 			jumps_and_ends(sv.jumps, p, raw, s, line, may_go_on, plain);
 		return;
