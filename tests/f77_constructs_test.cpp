@@ -1,5 +1,6 @@
 // The --f77 mode on what is not a loop of its own: the names of IF and
-// SELECT CASE constructs and the EXITs that leave them, in tables of cases by behaviour
+// SELECT CASE constructs and the EXITs that leave them, DO CONCURRENT, and
+// lines of several statements, in tables of cases by behaviour
 // (case_table.h), byte for byte, through the built program and in memory;
 // a second conversion changes nothing.
 
@@ -160,5 +161,79 @@ TEST(F77Constructs, Names)
 	     "#endif\n"
 	     "      END IF\n"
 	     "    3 CONTINUE\n"},
+	});
+}
+
+// A DO CONCURRENT is written as the default conversion writes it, with a
+// label behind DO and a CONTINUE for its END DO (a counted loop would
+// change the variable of its index's name outside it), and said; a CYCLE
+// of one goes to that CONTINUE, an EXIT stays. In the branches of a
+// preprocessor group beside a DO, the two share their end.
+TEST(F77Constructs, DoConcurrent)
+{
+	check77({
+	    {"block",
+	     "      DO CONCURRENT (I = 1:N)\n"
+	     "         IF (A(I) .LT. 0) CYCLE\n"
+	     "         IF (A(I) .EQ. 0) EXIT\n"
+	     "         A(I) = 1\n"
+	     "      END DO\n"
+	     "      LP: DO CONCURRENT (I = 1:N, J = 1:M, A(I) .GT. 0)\n"
+	     "         DO K = 1, 3\n"
+	     "            IF (K .EQ. 2) CYCLE LP\n"
+	     "         END DO\n"
+	     "      END DO LP\n",
+	     "      DO 1 CONCURRENT (I = 1:N)\n"
+	     "         IF (A(I) .LT. 0) GO TO 1\n"
+	     "         IF (A(I) .EQ. 0) EXIT\n"
+	     "         A(I) = 1\n"
+	     "    1 CONTINUE\n"
+	     "      DO 2 CONCURRENT (I = 1:N, J = 1:M, A(I) .GT. 0)\n"
+	     "         DO 3 K = 1, 3\n"
+	     "            IF (K .EQ. 2) GO TO 2\n"
+	     "    3    CONTINUE\n"
+	     "    2 CONTINUE\n",
+	     "Cannot restructure loop at line 1\n"
+	     "Cannot restructure EXIT at line 3\n"
+	     "Cannot restructure loop at line 6\n"},
+	    {"labelled_and_commented",
+	     "      DO 10 CONCURRENT (I = 1:N)\n"
+	     "         A(I) = 2\n"
+	     "   10 CONTINUE\n"
+	     "   20 DO CONCURRENT (I = 1:N)\n"
+	     "         A(I) = 2\n"
+	     "      END DO\n"
+	     "      do concurrent (i = 1:n) ! each\n"
+	     "         a(i) = 3\n"
+	     "      enddo\n",
+	     "      DO 10 CONCURRENT (I = 1:N)\n"
+	     "         A(I) = 2\n"
+	     "   10 CONTINUE\n"
+	     "   20 DO 1 CONCURRENT (I = 1:N)\n"
+	     "         A(I) = 2\n"
+	     "    1 CONTINUE\n"
+	     "C                             ! each\n"
+	     "      do 2 concurrent (i = 1:n)\n"
+	     "         a(i) = 3\n"
+	     "    2 CONTINUE\n",
+	     "Cannot restructure loop at line 1\n"
+	     "Cannot restructure loop at line 4\n"
+	     "Cannot restructure loop at line 7\n"},
+	    {"beside_a_do",
+	     "#ifdef A\n"
+	     "      DO CONCURRENT (I = 1:N)\n"
+	     "#else\n"
+	     "      DO I = 1, N\n"
+	     "#endif\n"
+	     "         S = S + I\n"
+	     "      END DO\n",
+	     "#ifdef A\n"
+	     "      DO 1 CONCURRENT (I = 1:N)\n"
+	     "#else\n"
+	     "      DO 1 I = 1, N\n"
+	     "#endif\n"
+	     "         S = S + I\n"
+	     "    1 CONTINUE\n",
+	     "Cannot restructure loop at line 2\n"},
 	});
 }

@@ -24,6 +24,7 @@ enum class Kind77 : uint8_t {
 struct Open {
 	Kind77 kind;
 	bool unsafe;     // EXIT and CYCLE are not to be rewritten into it
+	bool concurrent; // a DO CONCURRENT, which no EXIT may leave
 	int16_t indent;  // the column of its DO
 	int32_t top;     // see Kind77
 	int32_t fresh;   // classic: the fresh terminal, 0 when it keeps top

@@ -101,31 +101,39 @@ bool open_loop(Loops77 &lp, const Source &src, const Look77 &lk)
 		push(lp, Kind77::kept, src.line_no);
 		return false;
 	}
-	if (!lk.whole || lk.form == Form77::do_other) {
+	// A DO CONCURRENT has no Fortran 77 form (a counted loop would change
+	// the variable of its index's name outside it): written as the default
+	// conversion writes it, DO n CONCURRENT ... n CONTINUE, and said.
+	bool concurrent = lk.st.form == DoForm::concurrent;
+	bool block_concurrent = concurrent && lk.whole && lk.do_label == 0;
+	if (concurrent && terminal_of(*lp.findings, src.line_no) != Terminal::unsafe)
+		cannot("loop", src.line_no); // (else push says it)
+	if (!lk.whole || (lk.form == Form77::do_other && !block_concurrent)) {
 		// Not read whole (a long line, a zero byte, several statements)
 		// or a form with no Fortran 77 rewrite: a plain DO is rewritten
 		// as the default mode does, any other is left as it is.
 		const Judged &st = lk.st;
-		if (st.form == DoForm::counted && st.do_label == 0 && !st.named && st.end < 0 &&
-		    lp.counter < max_label &&
-		    st.after_keyword >= 0 && st.continuation_lines == 0 && lk.label >= 0) {
+		if ((st.form == DoForm::counted || concurrent) && st.do_label == 0 && !st.named &&
+		    st.end < 0 && lp.counter < max_label && st.after_keyword >= 0 &&
+		    st.continuation_lines == 0 && lk.label >= 0) {
 			Open *e = push(lp, Kind77::counted, src.line_no);
 			if (!e)
 				return false;
 			e->top = next_label(lp);
 			e->indent = 7;
+			e->concurrent = concurrent;
 			if (e->top == 0) {
 				e->kind = Kind77::kept;
 				return false;
 			}
-			if (lp.w.any_bang)
+			if (lp.w.any_bang && !concurrent)
 				cannot("loop", src.line_no);
 			write_labelled_do(src, st.after_keyword, int16_t(e->top));
 			return true;
 		}
 		// A labelled loop needs no rewrite unless a jump aims at it.
 		bool classic = st.form == DoForm::counted && st.do_label > 0 && st.do_label < 100000;
-		if (classic ? terminal_of(*lp.findings, src.line_no) != Terminal::as_is : true)
+		if (classic ? terminal_of(*lp.findings, src.line_no) != Terminal::as_is : !concurrent)
 			cannot("loop", src.line_no);
 		Open *e = push(lp, classic ? Kind77::classic : Kind77::kept, src.line_no);
 		if (e) {
@@ -157,7 +165,7 @@ bool open_loop(Loops77 &lp, const Source &src, const Look77 &lk)
 	Kind77 kind = Kind77::kept;
 	int32_t top = 0, exit = 0, fresh = 0;
 	int after_do = lp.w.sig_at[std::size_t(lk.key + 1)] + 1;
-	switch (lk.form) {
+	switch (block_concurrent ? Form77::do_counted : lk.form) {
 	case Form77::do_counted:
 		if (lk.do_label > 0) {
 			kind = Kind77::classic;
@@ -210,7 +218,7 @@ bool open_loop(Loops77 &lp, const Source &src, const Look77 &lk)
 	default:
 		break;
 	}
-	if (lk.form == Form77::do_counted)
+	if (lk.form == Form77::do_counted || block_concurrent)
 		drop_name(lp.w, rw, lk);
 	if (top == 0 && kind != Kind77::classic) {
 		Open *e = push(lp, Kind77::kept, src.line_no);
@@ -238,6 +246,7 @@ bool open_loop(Loops77 &lp, const Source &src, const Look77 &lk)
 			if (!e)
 				return false;
 			e->ends_at = lk.do_label;
+			e->concurrent = concurrent;
 			if (!plain)
 				return false;
 			e->top = next_label(lp);
@@ -257,6 +266,7 @@ bool open_loop(Loops77 &lp, const Source &src, const Look77 &lk)
 		e->indent = int16_t(rw.indent);
 		e->name = lk.name;
 		e->unsafe = t == Terminal::unsafe;
+		e->concurrent = concurrent;
 	}
 	return written;
 }
@@ -395,7 +405,8 @@ bool jump(Loops77 &lp, const Source &src, const Look77 &lk)
 		return false;
 	}
 	Open &e = lp.open.stack[k];
-	if (e.kind == Kind77::kept || e.unsafe) {
+	// (No EXIT may leave a DO CONCURRENT; a CYCLE of one goes to its end.)
+	if (e.kind == Kind77::kept || e.unsafe || (is_exit && e.concurrent)) {
 		cannot(what, src.line_no);
 		return false;
 	}

@@ -406,6 +406,9 @@ Look77 look77(const Source &src, int from, long label, Statement &w, bool gather
 			r.key_end = r.open;
 			break;
 		case DoForm::concurrent:
+			// (It stays a DO of no Fortran 77 form; the default rewrite
+			// puts its label behind DO.)
+			r.key_end = s + 2;
 			break;
 		}
 		return r;
