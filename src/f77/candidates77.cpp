@@ -40,12 +40,16 @@ bool continuation_holds(const Source &src, char a, char b, char c, char d)
 				return false;
 			continuation = kind == LineKind::continuation;
 		}
-		if (continuation)
+		if (continuation && a == b && b == c && c == d && !is_letter(a)) {
+			if (std::memchr(q, a, std::size_t(nl - q)))
+				return true;
+		} else if (continuation) {
 			for (const char *k = q; k < nl; k++) {
 				char f = char(*k | 0x20);
 				if (f == a || f == b || f == c || f == d)
 					return true;
 			}
+		}
 		q = nl + 1;
 	}
 	return true;
@@ -90,6 +94,11 @@ bool survey_candidate(const char *p, int raw, const char *end, int i, bool may_g
 	if (separator < 0)
 		separator = std::memchr(p + i, ';', std::size_t(raw - i)) != nullptr;
 	if (separator > 0 && std::memchr(p + i, ';', std::size_t(raw - i)))
+		return true;
+	// A ";" on a continuation line may end the statement there, and begin
+	// another.
+	if (may_go_on && p[raw - 1] == '\n' &&
+	    continuation_holds(after_line(p, raw, end), ';', ';', ';', ';'))
 		return true;
 	// A construct name and ":" at the start; a statement of nothing but a
 	// name, which may go on into a keyword on the continuation line behind.

@@ -26,6 +26,8 @@ int32_t next_label(Loops77 &lp)
 		say_line("Cannot restructure CYCLE at line ", line_no, "\n");
 	else if (std::strcmp(what, "name") == 0)
 		say_line("Cannot take off construct name at line ", line_no, "\n");
+	else if (std::strcmp(what, "split") == 0)
+		say_line("Cannot split statements at line ", line_no, "\n");
 	else
 		say_line("Cannot restructure loop at line ", line_no, "\n");
 }
@@ -133,7 +135,9 @@ bool open_loop(Loops77 &lp, const Source &src, const Look77 &lk)
 		}
 		// A labelled loop needs no rewrite unless a jump aims at it.
 		bool classic = st.form == DoForm::counted && st.do_label > 0 && st.do_label < 100000;
-		if (classic ? terminal_of(*lp.findings, src.line_no) != Terminal::as_is : !concurrent)
+		bool say = classic ? terminal_of(*lp.findings, src.line_no) != Terminal::as_is
+		                    : !concurrent;
+		if (say)
 			cannot("loop", src.line_no);
 		Open *e = push(lp, classic ? Kind77::classic : Kind77::kept, src.line_no);
 		if (e) {
@@ -434,6 +438,7 @@ bool convert_parts(Loops77 &lp, const Source &src, int from, long label)
 {
 	std::array<Part, max_parts> parts;
 	bool rewritten;
+	bool crlf = std::strcmp(src.end(), "\r\n") == 0;
 	int n = split_statements(src, from, lp.w, parts, &rewritten, [&](Part &part, bool first) {
 		const Judged &st = part.st;
 		bool has_label = first && label > 0;
@@ -477,7 +482,13 @@ bool convert_parts(Loops77 &lp, const Source &src, int from, long label)
 				say_line("Unmatched END DO at line ", src.line_no, "\n");
 				part.act = {Act::end, -1};
 			}
+		} else if (st.kind == Kind::routine) {
+			lp.counter = 0;
 		}
+		// The label is the first statement's: the loops it ends end before
+		// the statements behind it, as the survey reads them.
+		if (has_label)
+			close_labelled(lp, label, src.line_no, crlf, false, src.after);
 	});
 	if (!rewritten)
 		return false;

@@ -10,6 +10,7 @@
 
 #include "f77/open_loops77.h"
 #include "f77/rewrite77.h"
+#include "f77/split77.h"
 #include "f77/statement77.h"
 #include "labels.h"
 #include "line_rules.h"
@@ -37,13 +38,15 @@ struct Loops77 {
 	int32_t counter; // the label handed out last in the routine
 	Closers closers;
 	Statement w; // the statement being rewritten
+	Split77 split; // a line of several statements, parted
 };
 
 // The next label of the routine, 0 (with a message) when none is left.
 int32_t next_label(Loops77 &lp);
 
 // The message for a statement that stays as it stands: what is "EXIT",
-// "CYCLE", "loop", or "name" for a construct name left on it.
+// "CYCLE", "loop", "name" for a construct name left on it, or "split" for
+// a line of several statements that cannot be parted.
 void cannot(const char *what, long line_no);
 
 // Takes the construct name before the statement lk read whole into w off
@@ -65,7 +68,8 @@ bool close_loop(Loops77 &lp, const Source &src, const Look77 &lk);
 bool jump(Loops77 &lp, const Source &src, const Look77 &lk);
 
 // The statements of a line parted by ";", the first from position from,
-// label the line's statement label.
+// label the line's statement label, as the default conversion writes them:
+// the DO and END DO of plain loops rewritten, the rest as it stands.
 bool convert_parts(Loops77 &lp, const Source &src, int from, long label);
 
 // A statement with label ends the labelled loops that name it: their
