@@ -360,12 +360,18 @@ TEST(F77Semicolons, EachOnALineOfItsOwn)
 	     "                   X = X + I                                            SEQ00010\n"
 	     "    1 CONTINUE\n"
 	     "              Y = 1                                                     SEQ00020\n"},
+	    // Statements of nothing but blanks go; a line of no statement
+	    // becomes a comment line.
 	    {"empty_statements",
 	     "      ; X = 1;; Y = 2 ;\n"
-	     "   30 ; Z = 3\n",
+	     "   30 ; Z = 3\n"
+	     "      ;                         ! no statement\n"
+	     "      ;;\n",
 	     "        X = 1\n"
 	     "        Y = 2\n"
-	     "   30   Z = 3\n"},
+	     "   30   Z = 3\n"
+	     "C                               ! no statement\n"
+	     "\n"},
 	    // A jump behind a ";" that enters a DO WHILE from outside, an EXIT
 	    // behind one that leaves a loop whose terminal it must not run: the
 	    // first pass sees them.
@@ -393,7 +399,8 @@ TEST(F77Semicolons, EachOnALineOfItsOwn)
 	     "Cannot restructure loop at line 2\n"},
 	    // What cannot be parted safely is written as the default conversion
 	    // writes it: a statement that begins on the line behind its ";", a
-	    // line longer than a piece.
+	    // ";" in the label field, a label on no statement, a line longer
+	    // than a piece.
 	    {"cannot_split",
 	     "      X = 1;\n"
 	     "     & Y = 2\n"
@@ -401,6 +408,8 @@ TEST(F77Semicolons, EachOnALineOfItsOwn)
 	     "     & DO J = 1, 2\n"
 	     "      END DO\n"
 	     "      END DO\n"
+	     "   ;0 N = N * 2\n"
+	     " 900  ;\n"
 	     "      DO I = 1, 2; X = X + 1                                                  ! "
 	     "yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy\n"
 	     "      END DO\n",
@@ -410,12 +419,16 @@ TEST(F77Semicolons, EachOnALineOfItsOwn)
 	     "     & DO J = 1, 2\n"
 	     "      END DO\n"
 	     "    1 CONTINUE\n"
+	     "   ;0 N = N * 2\n"
+	     " 900  ;\n"
 	     "      DO 2 I = 1, 2; X = X + 1                                                  ! "
 	     "yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy\n"
 	     "    2 CONTINUE\n",
 	     "Cannot split statements at line 1\n"
 	     "Cannot split statements at line 3\n"
 	     "Cannot restructure loop at line 3\n"
-	     "Cannot split statements at line 7\n"},
+	     "Cannot split statements at line 7\n"
+	     "Cannot split statements at line 8\n"
+	     "Cannot split statements at line 9\n"},
 	});
 }

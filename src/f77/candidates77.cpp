@@ -40,19 +40,42 @@ bool continuation_holds(const Source &src, char a, char b, char c, char d)
 				return false;
 			continuation = kind == LineKind::continuation;
 		}
-		if (continuation && a == b && b == c && c == d && !is_letter(a)) {
-			if (std::memchr(q, a, std::size_t(nl - q)))
-				return true;
-		} else if (continuation) {
+		if (continuation)
 			for (const char *k = q; k < nl; k++) {
 				char f = char(*k | 0x20);
 				if (f == a || f == b || f == c || f == d)
 					return true;
 			}
-		}
 		q = nl + 1;
 	}
 	return true;
+}
+
+// Whether a continuation line of the statement whose initial line is src
+// (comment lines among them passed over) holds a ";", or its lines do not
+// all lie within a few KiB of the bytes at hand; not where they end with
+// the input.
+bool semicolon_behind(const Source &src)
+{
+	const char *q = src.after, *end = src.after + src.after_len;
+	bool window = end - q > 4096;
+	if (window)
+		end = q + 4096;
+	while (q < end) {
+		const char *nl =
+		    static_cast<const char *>(std::memchr(q, '\n', std::size_t(end - q)));
+		if (!nl && window)
+			return true;
+		const char *e = nl ? nl + 1 : end;
+		int n = int(e - q);
+		LineKind kind = field_of(q, n > max_piece ? max_piece : n).kind;
+		if (kind == LineKind::initial)
+			return false;
+		if (kind == LineKind::continuation && std::memchr(q, ';', std::size_t(e - q)))
+			return true;
+		q = e;
+	}
+	return window;
 }
 
 // The keywords this mode reads whole when they begin a statement with no
@@ -97,8 +120,7 @@ bool survey_candidate(const char *p, int raw, const char *end, int i, bool may_g
 		return true;
 	// A ";" on a continuation line may end the statement there, and begin
 	// another.
-	if (may_go_on && p[raw - 1] == '\n' &&
-	    continuation_holds(after_line(p, raw, end), ';', ';', ';', ';'))
+	if (may_go_on && p[raw - 1] == '\n' && semicolon_behind(after_line(p, raw, end)))
 		return true;
 	// A construct name and ":" at the start; a statement of nothing but a
 	// name, which may go on into a keyword on the continuation line behind.

@@ -299,6 +299,15 @@ bool convert_parted(Loops77 &lp, const Source &src, int from, long label, std::s
 		cannot("split", src.line_no);
 		return convert_parts(lp, src, from, label);
 	}
+	if (sp.n == 0) {
+		// No statement: a comment line, with what comment it holds.
+		Source b = blanked_line(src, sp);
+		int at = skip_blanks(b.p, b.len);
+		if (at < b.len && b.p[at] == '!')
+			write_bang_line(b.p, b.len);
+		else
+			put_text(src.p[src.len - 1] == '\n' ? src.end() : "");
+	}
 	for (int k = 0; k < sp.n; k++) {
 		Source ps = part_source(src, sp, k);
 		Field f = field_of(ps.p, ps.len);
@@ -326,6 +335,9 @@ bool convert_parted(Loops77 &lp, const Source &src, int from, long label, std::s
 	// The statements of IF and SELECT CASE constructs matter only while a
 	// named one is open.
 	bool constructs = lp.open.constructs.depth > 0 || lp.open.constructs.deeper > 0;
+	// Where the statement's letters begin, as survey_candidate reads them:
+	// behind a 0 that marks an initial line too.
+	int s = i == 5 && src.p[5] == '0' ? skip_blanks(src.p + 6, src.len - 6) + 6 : i;
 	if (plain && !src.may_go_on) {
 		// (IF goes to the whole reading at once.)
 		int quick = -1;
@@ -338,8 +350,8 @@ bool convert_parted(Loops77 &lp, const Source &src, int from, long label, std::s
 			return quick > 0;
 		if (!candidate(src.p, src.len, src.limit, i, false, false, true, constructs))
 			return false;
-	} else if (!constructs && is_letter(src.p[i]) &&
-	           (keywords_at(src.p, i, src.len) & construct_keywords) &&
+	} else if (!constructs && s < src.len && is_letter(src.p[s]) &&
+	           (keywords_at(src.p, s, src.len) & construct_keywords) &&
 	           !candidate(src.p, src.len, src.limit, i, src.may_go_on, src.separator, plain,
 	                      false)) {
 		return false;
@@ -349,7 +361,9 @@ bool convert_parted(Loops77 &lp, const Source &src, int from, long label, std::s
 		return false;
 	int from = f.label >= 0 ? f.from : i;
 	bool bang = src.len > 0 && std::memchr(src.p, '!', std::size_t(src.len)) != nullptr;
-	Look77 lk = look77(src, from, f.label, lp.w, bang || src.may_go_on);
+	int first = skip_blanks(src.p + from, src.len - from) + from;
+	bool construct = constructs && (keywords_at(src.p, first, src.len) & construct_keywords);
+	Look77 lk = look77(src, from, f.label, lp.w, bang || src.may_go_on || construct);
 	if (ends_at_semicolon(lp.w))
 		return convert_parted(lp, src, from, f.label, taken);
 	return convert_statement(lp, src, f.label, lk, taken);

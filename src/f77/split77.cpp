@@ -231,6 +231,9 @@ bool part_line(const Source &src, int from, Statement &w, Split77 &sp)
 		}
 		if (!sep && !w.whole)
 			return false;
+		// (A ";" in columns 1 to 6 stands in no statement field.)
+		if (sep && column_at(line_of(src, sep), int(sep - line_of(src, sep))) <= 6)
+			return false;
 		if (w.count_sig > 0) {
 			// Its first significant character stands on the line it begins on.
 			if (w.sig_line[0] != 0 || (sp.n == 0 && line != src.p) ||
@@ -254,13 +257,20 @@ bool part_line(const Source &src, int from, Statement &w, Split77 &sp)
 		seg = sep + 1;
 		line = line_of(src, sep);
 	}
+	// A line of nothing but ";"s (and a comment or remark) holds no
+	// statement: it becomes a comment line, where no label stands on it.
 	if (sp.n == 0)
-		return false;
+		return sp.end == src.after && field_of(src.p, src.len).label == 0;
 	sp.parts[std::size_t(sp.n - 1)].end = sp.end;
 	sp.indent = column_at(src.p, int(sp.parts[0].first - src.p));
 	for (int k = 0; k < sp.n; k++) {
 		Part77 &pt = sp.parts[std::size_t(k)];
-		pt.one_line = line_of(src, pt.begin) == line_of(src, pt.end - 1);
+		const char *line_start = line_of(src, pt.begin);
+		pt.one_line = line_start == line_of(src, pt.end - 1);
+		// (A statement read from columns 1 to 6, behind what is no label,
+		// stands in no statement field.)
+		if (column_at(line_start, int(pt.first - line_start)) <= 6)
+			return false;
 	}
 	// Each as the passes will read it: whole, on lines enough.
 	for (int k = 0; k < sp.n; k++) {
@@ -273,6 +283,17 @@ bool part_line(const Source &src, int from, Statement &w, Split77 &sp)
 			return false;
 	}
 	return true;
+}
+
+Source blanked_line(const Source &src, Split77 &sp)
+{
+	char *out = sp.room.data();
+	std::memcpy(out, src.p, std::size_t(src.len));
+	for (int s = 0; s < sp.n_separators; s++)
+		out[sp.separators[std::size_t(s)] - src.p] = ' ';
+	Source b{out, src.len, out + sp.room.size(), true, true, src.line_no};
+	b.after = out + src.len;
+	return b;
 }
 
 Source part_source(const Source &src, Split77 &sp, int k)

@@ -57,12 +57,17 @@ bool ends_at_semicolon(const Statement &w);
 // reading with w; false when it cannot be parted safely: a line longer
 // than a piece or with a zero byte, a statement that cannot be read whole
 // or would take more than 19 continuation lines, one that begins on a line
-// behind the one its ";" stands on, more statements than max_parts77.
+// behind the one its ";" stands on or in columns 1 to 6, more statements
+// than max_parts77, a labelled line of no statement. A line of nothing
+// but ";"s is parted into none.
 bool part_line(const Source &src, int from, Statement &w, Split77 &sp);
 
 // The statement k of the line in src parted into sp, as a line of its own
 // in sp's room, with the lines it goes on onto behind it.
 Source part_source(const Source &src, Split77 &sp, int k);
+
+// The line in src, parted into no statement, with its ";"s blanked.
+Source blanked_line(const Source &src, Split77 &sp);
 
 // The bytes behind the line in src that its statements take up.
 inline std::size_t parted_extent(const Source &src, const Split77 &sp)

@@ -340,8 +340,10 @@ Look77 look77(const Source &src, int from, long label, Statement &w, bool gather
 	bool maybe = gather_all || r.st.kind == Kind::do_loop || r.st.kind == Kind::end_do;
 	if (!maybe) {
 		// A keyword of this mode that judge does not tell: EXIT, CYCLE,
-		// CONTINUE, or IF with an X or Y (of EXIT or CYCLE).
-		constexpr Keywords unjudged = keywords_of(by_f77, Which::not_judged);
+		// CONTINUE, or IF with an X or Y (of EXIT or CYCLE); those of
+		// constructs only when asked (gather_all), or behind a name.
+		constexpr Keywords unjudged =
+		    Keywords(keywords_of(by_f77, Which::not_judged) & ~construct_keywords);
 		int j = from;
 		while (j < src.len && is_blank(src.p[j]))
 			j++;

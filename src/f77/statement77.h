@@ -75,7 +75,8 @@ struct Look77 {
 
 // Reads the statement of the initial line in src, whose statement field
 // begins at from, into w: judged always, and read as a loop statement of
-// this mode when it may be one (or gather_all is set).
+// this mode when it may be one, or the start of a named construct (or
+// gather_all is set: a statement of a construct is read so only then).
 Look77 look77(const Source &src, int from, long label, Statement &w, bool gather_all);
 
 // What a quick look at a common line decides, where reading the statement
