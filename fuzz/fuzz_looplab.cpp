@@ -55,7 +55,9 @@ bool known_message(const std::string &line)
 	      "Cannot restructure EXIT at line %ld%63s", "Cannot restructure CYCLE at line %ld%63s",
 	      "No loop for EXIT at line %ld%63s", "No loop for CYCLE at line %ld%63s",
 	      "Too many continuation lines at line %ld%63s",
-	      "Remark in column 6 cut at line %ld%63s"})
+	      "Remark in column 6 cut at line %ld%63s",
+	      "Cannot take off construct name at line %ld%63s",
+	      "Cannot split statements at line %ld%63s"})
 		if (std::sscanf(line.c_str(), form, &n, rest) == 1 && n >= 1)
 			return true;
 	return false;

@@ -115,6 +115,36 @@ constexpr bool reads_end_i(Picking how)
 	return false;
 }
 
+// thirds[c]: the keywords whose lead is two letters or fewer, or whose
+// third letter is c, in either case; for a blank, all of them. Whether a
+// keyword of the pass outside END is told from another word by its third
+// letter (CASE from CALL): only then is that letter looked at.
+constexpr std::array<Keywords, 256> make_thirds()
+{
+	std::array<Keywords, 256> t{};
+	for (int c = 0; c < 256; c++) {
+		t[std::size_t(c)] = any_lead;
+		int upper = c >= 'a' && c <= 'z' ? c - 32 : c;
+		for (int k = 0; k < n_keywords; k++)
+			if (keywords[k].lead <= 2 || c == ' ' || (c >= '\t' && c <= '\r') ||
+			    keywords[k].word[2] == upper)
+				t[std::size_t(c)] |= Keywords(1u << k);
+	}
+	return t;
+}
+constexpr std::array<Keywords, 256> thirds = make_thirds();
+
+constexpr bool reads_thirds(Picking how)
+{
+	for (int k = 0; k < n_keywords; k++) {
+		const char *w = keywords[k].word;
+		if ((keywords[k].readers & readers_of(how)) && keywords[k].lead > 2 &&
+		    !(w[0] == 'E' && w[1] == 'N'))
+			return true;
+	}
+	return false;
+}
+
 // The first non-blanks first of the block at p (starts: its line starts)
 // that may begin what the pass acts on, into *lead, and a guarded keyword
 // (IF), into *if_lead; not a C that begins a line (a comment line), nor
@@ -132,6 +162,9 @@ template <Picking how>
 		if (!a)
 			continue;
 		Keywords m = Keywords(a & seconds[q[1]]);
+		if constexpr (reads_thirds(how))
+			if (!(q[1] == ' ' || (q[1] >= '\t' && q[1] <= '\r')))
+				m = Keywords(m & thirds[q[2]]);
 		uint64_t bit = uint64_t(1) << e;
 		if (m & ~guarded) {
 			bool comment = (q[0] | 0x20) == 'c' && (starts & bit);

@@ -44,6 +44,12 @@ constexpr Keyword keywords[] = {
     {"IF", by_f77 | by_survey, When::guarded, false, 2},
     {"GOTO", by_survey, When::always, false, 2},
     {"CONTINUE", by_f77 | by_survey, When::labelled, false, 2},
+    // The statements of a named IF or SELECT CASE construct that may carry
+    // its name behind them, which --f77 takes off.
+    {"ELSE", by_f77, When::always, false, 4},
+    {"CASE", by_f77, When::always, false, 4},
+    {"ENDIF", by_f77, When::always, false, 4},
+    {"ENDSELECT", by_f77, When::always, false, 5},
 };
 constexpr int n_keywords = int(sizeof keywords / sizeof keywords[0]);
 

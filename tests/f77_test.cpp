@@ -899,12 +899,12 @@ TEST(F77, Messages)
 	     "         CYCLE nowhere\n"
 	     "      END DO\n",
 	     "      EXIT\n"
-	     "      DO CONCURRENT (I = 1:N)\n"
+	     "      DO 1 CONCURRENT (I = 1:N)\n"
 	     "         A(I) = 0\n"
-	     "      END DO\n"
-	     "      DO 1 I = 1, N\n"
+	     "    1 CONTINUE\n"
+	     "      DO 2 I = 1, N\n"
 	     "         CYCLE nowhere\n"
-	     "    1 CONTINUE\n",
+	     "    2 CONTINUE\n",
 	     "No loop for EXIT at line 1\n"
 	     "Cannot restructure loop at line 2\n"
 	     "No loop for CYCLE at line 6\n"},

@@ -21,6 +21,7 @@ for message in "Usage: looplab <infile> <outfile>" "Cannot open" "Cannot rewind"
 	"Preprocessor branches open different loops at line" "Unknown option" \
 	"Cannot restructure loop at line" "Cannot restructure EXIT at line" \
 	"Cannot restructure CYCLE at line" "No loop for EXIT at line" "No loop for CYCLE at line" \
+	"Cannot take off construct name at line" "Cannot split statements at line" \
 	"Too many continuation lines at line" "Remark in column 6 cut at line" \
 	"More than two file names: to convert many files, name a folder for them" \
 	"Free-form source" "looplab reads fixed form only; give" "needs a value" \

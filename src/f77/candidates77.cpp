@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "f77/statement77.h"
 #include "keywords.h"
 #include "line_rules.h"
 #include "statements.h"
@@ -50,28 +51,57 @@ bool continuation_holds(const Source &src, char a, char b, char c, char d)
 	return true;
 }
 
+// Whether a continuation line of the statement whose initial line is src
+// (comment lines among them passed over) holds a ";", or its lines do not
+// all lie within a few KiB of the bytes at hand; not where they end with
+// the input.
+bool semicolon_behind(const Source &src)
+{
+	const char *q = src.after, *end = src.after + src.after_len;
+	bool window = end - q > 4096;
+	if (window)
+		end = q + 4096;
+	while (q < end) {
+		const char *nl =
+		    static_cast<const char *>(std::memchr(q, '\n', std::size_t(end - q)));
+		if (!nl && window)
+			return true;
+		const char *e = nl ? nl + 1 : end;
+		int n = int(e - q);
+		LineKind kind = field_of(q, n > max_piece ? max_piece : n).kind;
+		if (kind == LineKind::initial)
+			return false;
+		if (kind == LineKind::continuation && std::memchr(q, ';', std::size_t(e - q)))
+			return true;
+		q = e;
+	}
+	return window;
+}
+
 // The keywords this mode reads whole when they begin a statement with no
 // label; IF among them only where its line holds what may make it matter.
 constexpr Keywords read_whole = keywords_of(by_f77, Which::unlabelled_too);
 constexpr Keywords guarded = keywords_of(by_f77, Which::guarded);
 
 // Whether the name of p[i..k), blanks in it meaning nothing, may begin a
-// keyword that the survey or pass 2 acts on once a continuation line
-// completes it.
-bool may_begin_keyword(const char *p, int i, int k)
+// keyword of the set that the survey or pass 2 acts on once a
+// continuation line completes it.
+bool may_begin_keyword(const char *p, int i, int k, Keywords set)
 {
 	char letters[max_letters];
 	int n = 0;
 	for (int j = i; j < k && n < max_letters; j++)
 		if (!is_blank(p[j]))
 			letters[n++] = uppercase(p[j]);
-	return may_begin(letters, n, read_whole);
+	return may_begin(letters, n, set);
 }
 
 } // namespace
 
-bool survey_candidate(const char *p, int raw, const char *end, int i, bool may_go_on, int separator)
+bool survey_candidate(const char *p, int raw, const char *end, int i, bool may_go_on, int separator,
+                      bool constructs)
 {
+	Keywords whole = constructs ? read_whole : Keywords(read_whole & ~construct_keywords);
 	// (Most lines hold five blanks there.)
 	if (raw < 5 ||
 	    !((p[0] == ' ') & (p[1] == ' ') & (p[2] == ' ') & (p[3] == ' ') & (p[4] == ' ')))
@@ -88,6 +118,10 @@ bool survey_candidate(const char *p, int raw, const char *end, int i, bool may_g
 		separator = std::memchr(p + i, ';', std::size_t(raw - i)) != nullptr;
 	if (separator > 0 && std::memchr(p + i, ';', std::size_t(raw - i)))
 		return true;
+	// A ";" on a continuation line may end the statement there, and begin
+	// another.
+	if (may_go_on && p[raw - 1] == '\n' && semicolon_behind(after_line(p, raw, end)))
+		return true;
 	// A construct name and ":" at the start; a statement of nothing but a
 	// name, which may go on into a keyword on the continuation line behind.
 	int k = i;
@@ -102,7 +136,7 @@ bool survey_candidate(const char *p, int raw, const char *end, int i, bool may_g
 		if (p[raw - 1] != '\n')
 			return true;
 		if (may_go_on || goes_on(p, raw, end))
-			return may_begin_keyword(p, i, k) ||
+			return may_begin_keyword(p, i, k, whole) ||
 			       continuation_holds(after_line(p, raw, end), ':', ';', '!', '!');
 		// Else it is a statement of its own, read on below.
 	}
@@ -124,7 +158,7 @@ bool survey_candidate(const char *p, int raw, const char *end, int i, bool may_g
 	if (n == 0)
 		return false;
 	if (!begins_with_keyword(sig, n, guarded))
-		return begins_with_keyword(sig, n, read_whole & ~guarded);
+		return begins_with_keyword(sig, n, whole & ~guarded);
 	// IF: an X or Y; or a condition still open, or closed with nothing
 	// behind it, at the line's end: the statement goes on behind
 	// comment lines. (Counted over the whole line, with no early

@@ -11,8 +11,10 @@ namespace looplab {
 // significant position is i, may be one the survey (and pass 2 of --f77)
 // reads; may_go_on: whether a continuation line may follow; separator:
 // whether the line holds a ":" or ";", -1 when not known. end: where the
-// bytes at hand end, for a look at the lines behind.
-bool survey_candidate(const char *p, int raw, const char *end, int i, bool may_go_on,
-                      int separator);
+// bytes at hand end, for a look at the lines behind. constructs: whether
+// the statements of IF and SELECT CASE constructs count (while a named
+// one is open, for pass 2).
+bool survey_candidate(const char *p, int raw, const char *end, int i, bool may_go_on, int separator,
+                      bool constructs);
 
 } // namespace looplab

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "f77/candidates77.h"
+#include "f77/named77.h"
 #include "layout.h"
 #include "output.h"
 #include "rewrite.h"
@@ -174,7 +175,7 @@ int quick_line(Loops77 &lp, const Source &src, const QuickLook &q)
 // i, into q, a look not yet taken: at once for the commonest DO and END DO
 // lines. (Filled in where it stands: a look put together field by field
 // and then copied whole waits for its fields to be stored.)
-void common_look(const Source &src, int i, QuickLook &q)
+void common_look(const Source &src, int i, QuickLook &q, bool constructs_open)
 {
 	const char *p = src.p;
 	int text = quick_text(p, src.len);
@@ -191,7 +192,33 @@ void common_look(const Source &src, int i, QuickLook &q)
 			return;
 		}
 	}
+	// Unlabelled statements that the scan picks and that matter not here:
+	// a named construct's while none is open, CALL (picked for CASE). (Most
+	// are told by their first two letters.)
+	if (i >= 6 && is_letter(p[i])) {
+		constexpr Keywords mine = keywords_of(by_f77, Which::unlabelled_too);
+		Keywords k = Keywords(keywords_begun(p[i], p[i + 1]) & mine);
+		if (k & ~construct_keywords)
+			k = keywords_at(p, i, src.len);
+		if (k == 0 || (!constructs_open && !(k & ~construct_keywords))) {
+			q.what = Quick77::other;
+			return;
+		}
+	}
 	q = quick77(src, i, false);
+}
+
+} // namespace
+
+namespace {
+
+// may_convert77, where the statements of IF and SELECT CASE constructs
+// count only with constructs set.
+bool candidate(const char *p, int raw, const char *end, int i, bool may_go_on, bool separator,
+               bool plain, bool constructs)
+{
+	return survey_candidate(p, raw, end, i, may_go_on, separator, constructs) ||
+	       (!plain && raw > 0 && std::memchr(p, '!', std::size_t(raw)));
 }
 
 } // namespace
@@ -199,42 +226,18 @@ void common_look(const Source &src, int i, QuickLook &q)
 [[gnu::noinline]] bool may_convert77(const char *p, int raw, const char *end, int i, bool may_go_on,
                                      bool separator, bool plain)
 {
-	return survey_candidate(p, raw, end, i, may_go_on, separator) ||
-	       (!plain && raw > 0 && std::memchr(p, '!', std::size_t(raw)));
+	return candidate(p, raw, end, i, may_go_on, separator, plain, true);
 }
 
-[[gnu::noinline]] bool convert_line77(Loops77 &lp, const Source &src, int i, std::size_t *taken,
-                                      bool plain)
+namespace {
+
+// The statement read as lk (into lp.w) from the initial line in src, whose
+// statement label is label: restructured and written, true, with *taken
+// what it wrote of src.after; or false, to be copied.
+bool convert_statement(Loops77 &lp, const Source &src, long label, const Look77 &lk,
+                       std::size_t *taken)
 {
-	*taken = 0;
-	if (plain && !src.may_go_on) {
-		// (IF goes to the whole reading at once.)
-		int quick = -1;
-		if (!same_letter(src.p[i], 'I')) {
-			QuickLook q;
-			common_look(src, i, q);
-			quick = quick_line(lp, src, q);
-		}
-		if (quick >= 0)
-			return quick > 0;
-		if (!may_convert77(src.p, src.len, src.limit, i, false, false, true))
-			return false;
-	}
-	Field f = field_of(src.p, src.len);
-	if (f.kind != LineKind::initial)
-		return false;
-	int from = f.label >= 0 ? f.from : i;
-	bool bang = src.len > 0 && std::memchr(src.p, '!', std::size_t(src.len)) != nullptr;
-	Look77 lk = look77(src, from, f.label, lp.w, bang || src.may_go_on);
 	bool done = false;
-	if (lk.st.end >= 0) {
-		// Several statements on the line.
-		done = convert_parts(lp, src, from, f.label);
-		if (f.label > 0)
-			close_labelled(lp, f.label, src.line_no, std::strcmp(src.end(), "\r\n") == 0, false,
-			               src.after);
-		return done;
-	}
 	switch (lk.form) {
 	case Form77::routine:
 		lp.counter = 0;
@@ -252,6 +255,16 @@ void common_look(const Source &src, int i, QuickLook &q)
 	case Form77::cycle_loop:
 		done = jump(lp, src, lk);
 		break;
+	case Form77::if_construct:
+	case Form77::select_construct:
+		done = open_construct(lp, src, lk);
+		break;
+	case Form77::else_part:
+	case Form77::case_part:
+	case Form77::end_if:
+	case Form77::end_select:
+		done = construct_statement(lp, src, lk);
+		break;
 	default:
 		break;
 	}
@@ -259,7 +272,7 @@ void common_look(const Source &src, int i, QuickLook &q)
 		Rewrite none(lp.w);
 		done = write_rewrite(none, src.line_no);
 	}
-	if (f.label > 0 && lk.form != Form77::end_do) {
+	if (label > 0 && lk.form != Form77::end_do) {
 		std::size_t extent = lk.whole ? lp.w.written : lp.w.extent;
 		std::size_t rest = lp.w.rest;
 		if (rest > extent)
@@ -267,13 +280,93 @@ void common_look(const Source &src, int i, QuickLook &q)
 		const char *last = extent > 0 ? src.after + extent : src.p + src.len;
 		bool open_end = src.complete && extent == src.after_len && last > src.p &&
 		                last[-1] != '\n' && (extent > 0 || src.p + src.len == src.after);
-		close_labelled(lp, f.label, src.line_no + count_newlines(src.after + rest, extent - rest),
+		close_labelled(lp, label, src.line_no + count_newlines(src.after + rest, extent - rest),
 		               std::strcmp(src.end(), "\r\n") == 0, open_end,
 		               src.after + extent);
 	}
 	if (done)
 		*taken = lp.w.written;
 	return done;
+}
+
+// A line of several statements: each written as a line of its own and
+// restructured as any other; or, where they cannot be parted safely, as
+// the default conversion writes them, and said.
+bool convert_parted(Loops77 &lp, const Source &src, int from, long label, std::size_t *taken)
+{
+	Split77 &sp = lp.split;
+	if (!part_line(src, from, lp.w, sp)) {
+		cannot("split", src.line_no);
+		return convert_parts(lp, src, from, label);
+	}
+	if (sp.n == 0) {
+		// No statement: a comment line, with what comment it holds.
+		Source b = blanked_line(src, sp);
+		int at = skip_blanks(b.p, b.len);
+		if (at < b.len && b.p[at] == '!')
+			write_bang_line(b.p, b.len);
+		else
+			put_text(src.p[src.len - 1] == '\n' ? src.end() : "");
+	}
+	for (int k = 0; k < sp.n; k++) {
+		Source ps = part_source(src, sp, k);
+		Field f = field_of(ps.p, ps.len);
+		int at = k == 0 ? from : f.from;
+		Look77 lk = look77(ps, at, f.label, lp.w, true);
+		std::size_t written;
+		if (!convert_statement(lp, ps, f.label, lk, &written)) {
+			Rewrite none(lp.w);
+			write_rewrite(none, src.line_no);
+		}
+		// What ends loops behind the first statement goes before the next.
+		if (closers_at(lp))
+			put_closers_now(lp);
+	}
+	*taken = parted_extent(src, sp);
+	return true;
+}
+
+} // namespace
+
+[[gnu::noinline]] bool convert_line77(Loops77 &lp, const Source &src, int i, std::size_t *taken,
+                                      bool plain)
+{
+	*taken = 0;
+	// The statements of IF and SELECT CASE constructs matter only while a
+	// named one is open.
+	bool constructs = lp.open.constructs.depth > 0 || lp.open.constructs.deeper > 0;
+	// Where the statement's letters begin, as survey_candidate reads them:
+	// behind a 0 that marks an initial line too.
+	int s = i == 5 && src.p[5] == '0' ? skip_blanks(src.p + 6, src.len - 6) + 6 : i;
+	if (plain && !src.may_go_on) {
+		// (IF goes to the whole reading at once.)
+		int quick = -1;
+		if (!same_letter(src.p[i], 'I')) {
+			QuickLook q;
+			common_look(src, i, q, constructs);
+			quick = quick_line(lp, src, q);
+		}
+		if (quick >= 0)
+			return quick > 0;
+		if (!candidate(src.p, src.len, src.limit, i, false, false, true, constructs))
+			return false;
+	} else if (!constructs && s < src.len && is_letter(src.p[s]) &&
+	           (keywords_at(src.p, s, src.len) & construct_keywords) &&
+	           !candidate(src.p, src.len, src.limit, i, src.may_go_on, src.separator, plain,
+	                      false)) {
+		return false;
+	}
+	Field f = field_of(src.p, src.len);
+	if (f.kind != LineKind::initial)
+		return false;
+	int from = f.label >= 0 ? f.from : i;
+	bool bang = src.len > 0 && std::memchr(src.p, '!', std::size_t(src.len)) != nullptr;
+	int first = skip_blanks(src.p + from, src.len - from) + from;
+	bool construct = constructs && (keywords_at(src.p, first, src.len) & construct_keywords);
+	Look77 lk = look77(src, from, f.label, lp.w, bang || src.may_go_on || construct);
+	if (ends_at_semicolon(lp.w))
+		return convert_parted(lp, src, from, f.label, taken);
+	return convert_statement(lp, src, f.label, lk, taken);
 }
 
 } // namespace looplab

@@ -17,6 +17,20 @@ void share_exit(OpenLoops77 &s, int k)
 	}
 }
 
+void share_construct_exit(OpenLoops77 &s, int k)
+{
+	const Construct77 &c = s.constructs.open[std::size_t(k)];
+	for (int g = 0; g < s.groups.n; g++) {
+		Group77 &gr = s.groups.open[std::size_t(g)];
+		Constructs77 &at_if = gr.at_if.extra, &first = gr.first.extra;
+		gr.data.escaped |= k < at_if.depth;
+		if (k < at_if.depth && at_if.open[std::size_t(k)].line == c.line)
+			at_if.open[std::size_t(k)].exit = c.exit;
+		if (gr.branches > 1 && k < first.depth && first.open[std::size_t(k)].line == c.line)
+			first.open[std::size_t(k)].exit = c.exit;
+	}
+}
+
 void preprocessor_groups77(OpenLoops77 &s, const char *p, int n, long line_no, int32_t &counter)
 {
 	struct Hooks {
@@ -61,8 +75,7 @@ void preprocessor_groups77(OpenLoops77 &s, const char *p, int n, long line_no, i
 				         "\n");
 		}
 	};
-	NoExtra none;
-	at_directive(s.groups, s.stack, none, branch_directive(p, n), max_groups77,
+	at_directive(s.groups, s.stack, s.constructs, branch_directive(p, n), max_groups77,
 	             Hooks{s.stack, counter, line_no});
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "f77/named77.h"
 #include "layout.h"
 #include "output.h"
 #include "rewrite.h"
@@ -23,6 +24,10 @@ int32_t next_label(Loops77 &lp)
 		say_line("Cannot restructure EXIT at line ", line_no, "\n");
 	else if (std::strcmp(what, "CYCLE") == 0)
 		say_line("Cannot restructure CYCLE at line ", line_no, "\n");
+	else if (std::strcmp(what, "name") == 0)
+		say_line("Cannot take off construct name at line ", line_no, "\n");
+	else if (std::strcmp(what, "split") == 0)
+		say_line("Cannot split statements at line ", line_no, "\n");
 	else
 		say_line("Cannot restructure loop at line ", line_no, "\n");
 }
@@ -45,29 +50,26 @@ Open *push(Loops77 &lp, Kind77 kind, long line_no)
 	return e;
 }
 
-namespace {
-
-// Removes the construct name of a DO, the blanks behind its ":" too.
-void drop_name(Loops77 &lp, Rewrite &rw, const Look77 &lk)
+void drop_name(const Statement &w, Rewrite &rw, const Look77 &lk)
 {
 	if (!lk.named)
 		return;
 	int colon = lk.key - 1;
-	if (lp.w.sig_line[std::size_t(lk.key)] == lp.w.sig_line[0])
-		rw.edit(lp.w.sig_line[0], lp.w.sig_at[0], lp.w.sig_at[std::size_t(lk.key)], "");
+	if (w.sig_line[std::size_t(lk.key)] == w.sig_line[0])
+		rw.edit(w.sig_line[0], w.sig_at[0], w.sig_at[std::size_t(lk.key)], "");
 	else
 		rw.replace(0, colon + 1, "");
 }
 
-// The column where the statement's keyword stands, for the lines written
-// behind it.
-int keyword_column(Loops77 &lp, const Look77 &lk)
+int keyword_column(const Statement &w, const Look77 &lk)
 {
-	int line = lp.w.sig_line[std::size_t(lk.start)];
+	int line = w.sig_line[std::size_t(lk.start)];
 	if (line != 0)
 		return 7;
-	return column_at(lp.w.lines[0].p, lp.w.sig_at[std::size_t(lk.start)]);
+	return column_at(w.lines[0].p, w.sig_at[std::size_t(lk.start)]);
 }
+
+namespace {
 
 // The lines that end a loop behind its last statement: a fresh terminal,
 // the jump back of a DO WHILE or DO with no control, the exit label.
@@ -101,30 +103,40 @@ bool open_loop(Loops77 &lp, const Source &src, const Look77 &lk)
 		push(lp, Kind77::kept, src.line_no);
 		return false;
 	}
-	if (!lk.whole || lk.form == Form77::do_other) {
+	// A DO CONCURRENT has no Fortran 77 form (a counted loop would change
+	// the variable of its index's name outside it): written as the default
+	// conversion writes it, DO n CONCURRENT ... n CONTINUE, and said.
+	bool concurrent = lk.st.form == DoForm::concurrent;
+	bool block_concurrent = concurrent && lk.whole && lk.do_label == 0;
+	if (concurrent && terminal_of(*lp.findings, src.line_no) != Terminal::unsafe)
+		cannot("loop", src.line_no); // (else push says it)
+	if (!lk.whole || (lk.form == Form77::do_other && !block_concurrent)) {
 		// Not read whole (a long line, a zero byte, several statements)
 		// or a form with no Fortran 77 rewrite: a plain DO is rewritten
 		// as the default mode does, any other is left as it is.
 		const Judged &st = lk.st;
-		if (st.form == DoForm::counted && st.do_label == 0 && !st.named && st.end < 0 &&
-		    st.after_keyword >= 0 && st.continuation_lines == 0 && lk.label >= 0) {
+		if ((st.form == DoForm::counted || concurrent) && st.do_label == 0 && !st.named &&
+		    st.end < 0 && st.after_keyword >= 0 && st.continuation_lines == 0 && lk.label >= 0) {
 			Open *e = push(lp, Kind77::counted, src.line_no);
 			if (!e)
 				return false;
 			e->top = next_label(lp);
 			e->indent = 7;
+			e->concurrent = concurrent;
 			if (e->top == 0) {
 				e->kind = Kind77::kept;
 				return false;
 			}
-			if (lp.w.any_bang)
+			if (lp.w.any_bang && !concurrent)
 				cannot("loop", src.line_no);
 			write_labelled_do(src, st.after_keyword, e->top);
 			return true;
 		}
 		// A labelled loop needs no rewrite unless a jump aims at it.
 		bool classic = st.form == DoForm::counted && st.do_label > 0 && st.do_label < 100000;
-		if (classic ? terminal_of(*lp.findings, src.line_no) != Terminal::as_is : true)
+		bool say = classic ? terminal_of(*lp.findings, src.line_no) != Terminal::as_is
+		                    : !concurrent;
+		if (say)
 			cannot("loop", src.line_no);
 		Open *e = push(lp, classic ? Kind77::classic : Kind77::kept, src.line_no);
 		if (e) {
@@ -152,11 +164,11 @@ bool open_loop(Loops77 &lp, const Source &src, const Look77 &lk)
 		return false;
 	}
 	Rewrite rw(lp.w);
-	rw.indent = keyword_column(lp, lk);
+	rw.indent = keyword_column(lp.w, lk);
 	Kind77 kind = Kind77::kept;
 	int32_t top = 0, exit = 0, fresh = 0;
 	int after_do = lp.w.sig_at[std::size_t(lk.key + 1)] + 1;
-	switch (lk.form) {
+	switch (block_concurrent ? Form77::do_counted : lk.form) {
 	case Form77::do_counted:
 		if (lk.do_label > 0) {
 			kind = Kind77::classic;
@@ -222,8 +234,8 @@ bool open_loop(Loops77 &lp, const Source &src, const Look77 &lk)
 	default:
 		break;
 	}
-	if (lk.form == Form77::do_counted)
-		drop_name(lp, rw, lk);
+	if (lk.form == Form77::do_counted || block_concurrent)
+		drop_name(lp.w, rw, lk);
 	if (top == 0 && kind != Kind77::classic) {
 		Open *e = push(lp, Kind77::kept, src.line_no);
 		if (e)
@@ -250,6 +262,7 @@ bool open_loop(Loops77 &lp, const Source &src, const Look77 &lk)
 			if (!e)
 				return false;
 			e->ends_at = lk.do_label;
+			e->concurrent = concurrent;
 			if (!plain)
 				return false;
 			e->top = next_label(lp);
@@ -273,6 +286,7 @@ bool open_loop(Loops77 &lp, const Source &src, const Look77 &lk)
 		e->indent = int16_t(rw.indent);
 		e->name = lk.name;
 		e->unsafe = t == Terminal::unsafe;
+		e->concurrent = concurrent;
 	}
 	return written;
 }
@@ -286,7 +300,7 @@ bool close_loop(Loops77 &lp, const Source &src, const Look77 &lk)
 	}
 	Rewrite rw(lp.w);
 	if (lk.whole) {
-		rw.indent = keyword_column(lp, lk);
+		rw.indent = keyword_column(lp.w, lk);
 		rw.replace(lk.key, lk.key_end, "CONTINUE");
 	}
 	bool labelled = lk.label > 0;
@@ -363,7 +377,7 @@ bool close_loop(Loops77 &lp, const Source &src, const Look77 &lk)
 			rw.add_after(0, "GO TO ", e.top);
 		} else {
 			rw = Rewrite(lp.w);
-			rw.indent = keyword_column(lp, lk);
+			rw.indent = keyword_column(lp.w, lk);
 			rw.replace(lk.key, lk.key_end, "GO TO ", e.top);
 		}
 		break;
@@ -392,6 +406,17 @@ bool jump(Loops77 &lp, const Source &src, const Look77 &lk)
 	if (lk.named)
 		while (k >= 0 && !(lp.open.stack[k].name == lk.name))
 			k--;
+	if (k < 0 && lk.named && is_exit) {
+		// An EXIT may leave a named IF or SELECT CASE construct.
+		int32_t target = construct_exit(lp, lk.name, src.line_no);
+		if (target < 0)
+			return false;
+		if (target > 0) {
+			Rewrite rw(lp.w);
+			rw.replace(lk.key, lk.key_end, "GO TO ", target);
+			return write_rewrite(rw, src.line_no);
+		}
+	}
 	if (k < 0 || lp.open.stack.uncounted > 0) {
 		if (is_exit)
 			say_line("No loop for EXIT at line ", src.line_no, "\n");
@@ -400,7 +425,8 @@ bool jump(Loops77 &lp, const Source &src, const Look77 &lk)
 		return false;
 	}
 	Open &e = lp.open.stack[k];
-	if (e.kind == Kind77::kept || e.unsafe) {
+	// (No EXIT may leave a DO CONCURRENT; a CYCLE of one goes to its end.)
+	if (e.kind == Kind77::kept || e.unsafe || (is_exit && e.concurrent)) {
 		cannot(what, src.line_no);
 		return false;
 	}
@@ -431,6 +457,7 @@ bool convert_parts(Loops77 &lp, const Source &src, int from, long label)
 {
 	std::array<Part, max_parts> parts;
 	bool rewritten;
+	bool crlf = std::strcmp(src.end(), "\r\n") == 0;
 	int n = split_statements(src, from, lp.w, parts, &rewritten, [&](Part &part, bool first) {
 		const Judged &st = part.st;
 		bool has_label = first && label > 0;
@@ -476,7 +503,13 @@ bool convert_parts(Loops77 &lp, const Source &src, int from, long label)
 				say_line("Unmatched END DO at line ", src.line_no, "\n");
 				part.act = {Act::end, -1};
 			}
+		} else if (st.kind == Kind::routine) {
+			lp.counter = 0;
 		}
+		// The label is the first statement's: the loops it ends end before
+		// the statements behind it, as the survey reads them.
+		if (has_label)
+			close_labelled(lp, label, src.line_no, crlf, false, src.after);
 	});
 	if (!rewritten)
 		return false;
@@ -499,16 +532,21 @@ void close_labelled(Loops77 &lp, long label, long last_line, bool crlf, bool ope
 		// fresh terminal or exit label, a DO WHILE or DO with no control.
 		bool lines = e.kind == Kind77::cond || e.kind == Kind77::bare ||
 		             (e.kind == Kind77::classic && (e.fresh > 0 || e.exit > 0));
-		if (!lines)
-			continue;
-		if (std::size_t(lp.closers.n) == lp.closers.pending.size())
-			lp.closers.pending.emplace_back();
-		lp.closers.pending[std::size_t(lp.closers.n++)] = e;
-		lp.closers.after = last_line;
-		lp.closers.crlf = crlf;
-		lp.closers.newline = open_end;
-		lp.closers.at = end_at;
+		if (lines)
+			wait_behind(lp, e, last_line, crlf, open_end, end_at);
 	}
+}
+
+void wait_behind(Loops77 &lp, const Open &e, long last_line, bool crlf, bool open_end,
+                 const char *end_at)
+{
+	if (std::size_t(lp.closers.n) == lp.closers.pending.size())
+		lp.closers.pending.emplace_back();
+	lp.closers.pending[std::size_t(lp.closers.n++)] = e;
+	lp.closers.after = last_line;
+	lp.closers.crlf = crlf;
+	lp.closers.newline = open_end;
+	lp.closers.at = end_at;
 }
 
 [[gnu::noinline]] void before_line77(Loops77 &lp, long line_no)

@@ -10,6 +10,7 @@
 
 #include "f77/open_loops77.h"
 #include "f77/rewrite77.h"
+#include "f77/split77.h"
 #include "f77/statement77.h"
 #include "labels.h"
 #include "line_rules.h"
@@ -37,14 +38,24 @@ struct Loops77 {
 	int32_t counter; // the label handed out last in the routine
 	Closers closers;
 	Statement w; // the statement being rewritten
+	Split77 split; // a line of several statements, parted
 };
 
 // The next label of the routine, 0 (with a message) when none is left.
 int32_t next_label(Loops77 &lp);
 
 // The message for a statement that stays as it stands: what is "EXIT",
-// "CYCLE" or "loop".
+// "CYCLE", "loop", "name" for a construct name left on it, or "split" for
+// a line of several statements that cannot be parted.
 void cannot(const char *what, long line_no);
+
+// Takes the construct name before the statement lk read whole into w off
+// in rw, the blanks behind its ":" too.
+void drop_name(const Statement &w, Rewrite &rw, const Look77 &lk);
+
+// The column where the statement lk read whole into w begins, for the
+// lines written behind it.
+int keyword_column(const Statement &w, const Look77 &lk);
 
 // Opens a loop of a kind on line line_no; nullptr, with a message, when
 // the stack is full (the loop is counted).
@@ -57,7 +68,8 @@ bool close_loop(Loops77 &lp, const Source &src, const Look77 &lk);
 bool jump(Loops77 &lp, const Source &src, const Look77 &lk);
 
 // The statements of a line parted by ";", the first from position from,
-// label the line's statement label.
+// label the line's statement label, as the default conversion writes them:
+// the DO and END DO of plain loops rewritten, the rest as it stands.
 bool convert_parts(Loops77 &lp, const Source &src, int from, long label);
 
 // A statement with label ends the labelled loops that name it: their
@@ -66,6 +78,11 @@ bool convert_parts(Loops77 &lp, const Source &src, int from, long label);
 // end_at in the input's bytes.
 void close_labelled(Loops77 &lp, long label, long last_line, bool crlf, bool open_end,
                     const char *end_at);
+
+// The lines that end the loop e wait behind the statement whose last line
+// is last_line (the same arguments as close_labelled's).
+void wait_behind(Loops77 &lp, const Open &e, long last_line, bool crlf, bool open_end,
+                 const char *end_at);
 
 // Before the piece of line line_no: writes the lines that end loops
 // behind the statement before, once that statement is over.

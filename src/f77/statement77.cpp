@@ -74,7 +74,116 @@ template <std::size_t n> bool spells(const char *p, int k, int text, const char 
 	return differ == 0;
 }
 
+// Where the parenthesis that opens at k closes, -1 when it does not.
+int closing(const Statement &w, int k)
+{
+	int depth = 0;
+	for (; k < w.count_sig; k++) {
+		char c = w.sig[std::size_t(k)];
+		if (c == '(')
+			depth++;
+		else if (c == ')' && --depth == 0)
+			return k;
+	}
+	return -1;
+}
+
+// Whether the significant characters from k are word, a parenthesis and
+// what it holds, and then tail; *behind gets where tail ends.
+bool word_in_parentheses(const Statement &w, int k, const char *word, const char *tail, int *behind)
+{
+	int open = k + int(std::strlen(word));
+	if (!w.is(k, word) || open >= w.count_sig || w.sig[std::size_t(open)] != '(')
+		return false;
+	int close = closing(w, open);
+	if (close < 0 || !w.is(close + 1, tail))
+		return false;
+	*behind = close + 1 + int(std::strlen(tail));
+	return true;
+}
+
+// A statement of an IF or SELECT CASE construct, read into w, as r: the
+// start of a named one (its name before it), or one that may carry the
+// construct's name behind it. Any other statement leaves r as it is.
+void construct_form(const Statement &w, Look77 &r)
+{
+	int colon = w.name_colon();
+	int behind;
+	if (colon > 0) {
+		if (colon > max_name)
+			return;
+		int k = colon + 1;
+		if (word_in_parentheses(w, k, "IF", "THEN", &behind) && behind == w.count_sig)
+			r.form = Form77::if_construct;
+		else if (word_in_parentheses(w, k, "SELECTCASE", "", &behind) &&
+		         behind == w.count_sig)
+			r.form = Form77::select_construct;
+		else
+			return;
+		r.named = true;
+		r.name.len = uint8_t(colon);
+		std::memcpy(r.name.text, w.sig.data(), std::size_t(colon));
+		r.key = k;
+		return;
+	}
+	Form77 form;
+	if (word_in_parentheses(w, 0, "ELSEIF", "THEN", &behind)) {
+		form = Form77::else_part;
+	} else if (w.is(0, "ELSE")) {
+		form = Form77::else_part;
+		behind = 4;
+	} else if (word_in_parentheses(w, 0, "CASE", "", &behind)) {
+		form = Form77::case_part;
+	} else if (w.is(0, "CASEDEFAULT")) {
+		form = Form77::case_part;
+		behind = 11;
+	} else if (w.is(0, "ENDIF")) {
+		form = Form77::end_if;
+		behind = 5;
+	} else if (w.is(0, "ENDSELECT")) {
+		form = Form77::end_select;
+		behind = 9;
+	} else {
+		return;
+	}
+	Name name{};
+	if (!name_to_end(w, behind, &name))
+		return;
+	r.form = form;
+	r.name = name;
+	r.named = name.len > 0;
+	r.key = behind;
+}
+
+// lead_within[n]: the keywords whose lead is at most n letters long.
+constexpr std::array<Keywords, max_letters + 1> lead_within = [] {
+	std::array<Keywords, max_letters + 1> t{};
+	for (int n = 0; n <= max_letters; n++)
+		for (int j = 0; j < n_keywords; j++)
+			if (keywords[j].lead <= n)
+				t[std::size_t(n)] = Keywords(t[std::size_t(n)] | 1u << j);
+	return t;
+}();
+
 } // namespace
+
+Keywords keywords_at(const char *p, int i, int text)
+{
+	Keywords m = keywords_of(by_f77, Which::unlabelled_too);
+	int n = 0, k = i;
+	for (; k < text && n < max_letters; k++) {
+		if (is_blank(p[k]))
+			continue;
+		if (!is_letter(p[k]))
+			break;
+		// (A keyword whose lead is read already agrees whatever follows.)
+		m &= Keywords(letter_at[std::size_t(n)][static_cast<unsigned char>(p[k])] |
+		              lead_within[std::size_t(n)]);
+		n++;
+	}
+	bool all = k == text && n < max_letters;
+	return all ? m : Keywords(m & lead_within[std::size_t(n)]);
+}
 
 int quick_text(const char *p, int raw)
 {
@@ -231,14 +340,16 @@ Look77 look77(const Source &src, int from, long label, Statement &w, bool gather
 	bool maybe = gather_all || r.st.kind == Kind::do_loop || r.st.kind == Kind::end_do;
 	if (!maybe) {
 		// A keyword of this mode that judge does not tell: EXIT, CYCLE,
-		// CONTINUE, or IF with an X or Y (of EXIT or CYCLE).
-		constexpr Keywords unjudged = keywords_of(by_f77, Which::not_judged);
+		// CONTINUE, or IF with an X or Y (of EXIT or CYCLE); those of
+		// constructs only when asked (gather_all), or behind a name.
+		constexpr Keywords unjudged =
+		    Keywords(keywords_of(by_f77, Which::not_judged) & ~construct_keywords);
 		int j = from;
 		while (j < src.len && is_blank(src.p[j]))
 			j++;
 		char c = j < src.len ? src.p[j] : 0;
 		char second = j + 1 < src.len ? src.p[j + 1] : ' ';
-		maybe = (keywords_begun(c, second) & unjudged) != 0;
+		maybe = (keywords_begun(c, second) & unjudged) != 0 || w.name_colon() > 0;
 	}
 	if (r.st.kind == Kind::routine)
 		r.form = Form77::routine;
@@ -251,6 +362,11 @@ Look77 look77(const Source &src, int from, long label, Statement &w, bool gather
 			r.form = Form77::do_other;
 		else if (r.st.kind == Kind::end_do)
 			r.form = Form77::end_do;
+		else if (w.known && w.continuation_lines == 0 && w.end < 0 &&
+		         w.count_sig == w.total_sig && label >= 0)
+			// A line longer than a piece, or cut short by a zero byte: a
+			// construct name on it may still be taken off.
+			construct_form(w, r);
 		return r;
 	}
 	int s = 0;
@@ -292,6 +408,9 @@ Look77 look77(const Source &src, int from, long label, Statement &w, bool gather
 			r.key_end = r.open;
 			break;
 		case DoForm::concurrent:
+			// (It stays a DO of no Fortran 77 form; the default rewrite
+			// puts its label behind DO.)
+			r.key_end = s + 2;
 			break;
 		}
 		return r;
@@ -305,7 +424,8 @@ Look77 look77(const Source &src, int from, long label, Statement &w, bool gather
 		r.named = r.name.len > 0;
 		return r;
 	}
-	if (colon > 0)
+	construct_form(w, r);
+	if (colon > 0 || r.form != Form77::other)
 		return r;
 	if (exit_or_cycle(w, 0, r))
 		return r;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "keywords.h"
 #include "line_rules.h"
 #include "loop_stack.h"
 #include "statements.h"
@@ -20,6 +21,16 @@ enum class Form77 : uint8_t {
 	do_bare,    // DO [label]
 	do_other,   // DO CONCURRENT, or a DO not read whole
 	end_do,
+	// The statements of IF and SELECT CASE constructs that carry a
+	// construct name: name: IF (c) THEN, name: SELECT CASE (e); ELSE IF (c)
+	// THEN name, ELSE name; CASE (...) name, CASE DEFAULT name; END IF name,
+	// END SELECT name (the names behind them only where one stands).
+	if_construct,
+	select_construct,
+	else_part,
+	case_part,
+	end_if,
+	end_select,
 	exit_loop,  // EXIT [name], alone or as the action of a logical IF
 	cycle_loop, // CYCLE [name], the same
 	cont,       // CONTINUE
@@ -45,14 +56,16 @@ struct Look77 {
 	Form77 form = Form77::other;
 	long label = 0;    // the statement label of the line, 0 when none
 	long do_label = 0; // the label after DO
-	Name name{};       // construct name of a DO or END DO, or after EXIT
-	                   // or CYCLE
+	Name name{};       // construct name of a DO or END DO, after EXIT or
+	                   // CYCLE, or of an IF or SELECT CASE construct
 	bool named = false;
 	bool in_if = false; // EXIT or CYCLE as the action of a logical IF
 	// Significant characters: where the construct name begins (or the
 	// statement, when none), where the keyword begins and where what is
 	// to be replaced ends (behind DO and its label, behind END DO and its
-	// name, behind EXIT or CYCLE and its name).
+	// name, behind EXIT or CYCLE and its name). Of the statements of IF
+	// and SELECT CASE constructs, key is where the statement begins behind
+	// the name and its ":", or where the name behind it begins.
 	int start = 0, key = 0, key_end = 0;
 	int open = -1, close = -1; // DO WHILE: its condition's parentheses
 	bool gathered = false;     // it may be a loop statement: its reading counts
@@ -62,7 +75,8 @@ struct Look77 {
 
 // Reads the statement of the initial line in src, whose statement field
 // begins at from, into w: judged always, and read as a loop statement of
-// this mode when it may be one (or gather_all is set).
+// this mode when it may be one, or the start of a named construct (or
+// gather_all is set: a statement of a construct is read so only then).
 Look77 look77(const Source &src, int from, long label, Statement &w, bool gather_all);
 
 // What a quick look at a common line decides, where reading the statement
@@ -89,6 +103,25 @@ struct QuickLook {
 	int text = 0;           // where its text ends, before the line end
 	int open = -1, close = -1; // while_do: its condition's parentheses
 };
+
+// The keywords of this mode that the statement at p from i, before text,
+// may begin, by its significant letters: those whose lead they begin with,
+// or, where the statement is no more than those letters, those they agree
+// with as far as they go.
+Keywords keywords_at(const char *p, int i, int text);
+
+// The keywords of the statements of IF and SELECT CASE constructs, which
+// matter only while a named one is open: ELSE, CASE, END IF, END SELECT.
+constexpr Keywords construct_keywords = [] {
+	Keywords s = 0;
+	for (int j = 0; j < n_keywords; j++) {
+		const char *w = keywords[j].word;
+		if ((w[0] == 'E' && w[1] == 'L') || (w[0] == 'C' && w[1] == 'A') ||
+		    (w[0] == 'E' && w[1] == 'N' && w[3] != 'D'))
+			s = Keywords(s | 1u << j);
+	}
+	return s;
+}();
 
 // Where the text of the line of raw characters at p ends, before its CR LF
 // or LF, for the quick looks: -1 for a line of fewer than eight characters,

@@ -7,9 +7,11 @@
 
 #include "f77/candidates77.h"
 #include "f77/jumps77.h"
+#include "f77/split77.h"
 #include "f77/statement77.h"
 #include "f77/survey_loops77.h"
 #include "line_rules.h"
+#include "rewrite.h"
 #include "statements.h"
 #include "whole_statement.h"
 
@@ -21,9 +23,42 @@ namespace {
 struct Survey {
 	Jumps jumps;
 	SurveyLoops loops;
-	Statement statement; // a statement read whole
+	Statement statement;               // a statement read whole
+	Split77 split;                     // a line of several statements, parted
 	std::array<Pick, max_picks> picks; // the lines picked from one run of blocks
 };
+
+// A line of several statements in src (its statement field from from, its
+// statement label label), as pass 2 writes it: each statement a line of
+// its own, its jumps and loops read as any other's; or, where they cannot
+// be parted, the statements of the initial line where they stand.
+void survey_parted(Survey &sv, const Source &src, int from, long label, long line)
+{
+	Split77 &sp = sv.split;
+	if (!part_line(src, from, sv.statement, sp)) {
+		int start = from;
+		for (int n = 1; n <= max_parts; n++) {
+			Look77 lk = look77(src, start, n == 1 ? label : 0, sv.statement, false);
+			step(sv.loops, lk, line);
+			if (lk.st.end < 0)
+				break;
+			start = lk.st.end + 1;
+		}
+		return;
+	}
+	for (int k = 0; k < sp.n; k++) {
+		Source ps = part_source(src, sp, k);
+		Field f = field_of(ps.p, ps.len);
+		int at = k == 0 ? from : f.from;
+		Look77 lk = look77(ps, at, f.label, sv.statement, true);
+		int s = skip_blanks(ps.p + at, ps.len - at) + at;
+		if (same_letter(ps.p[s], 'G') || same_letter(ps.p[s], 'I'))
+			jumps_gathered(sv.jumps, sv.statement, line);
+		else if (same_letter(ps.p[s], 'E'))
+			jumps_and_ends(sv.jumps, ps.p, ps.len, s, line, ps.may_go_on, false);
+		step(sv.loops, lk, line);
+	}
+}
 
 // What a statement line comes to while the innermost loop open has no
 // label behind its DO.
@@ -205,7 +240,7 @@ void survey_line(Survey &sv, const Input &in, const char *p, int raw, long line,
 			return;
 		}
 	}
-	if (!survey_candidate(p, raw, in.data + in.end, i, may_go_on, plain ? 0 : -1)) {
+	if (!survey_candidate(p, raw, in.data + in.end, i, may_go_on, plain ? 0 : -1, false)) {
 		if (if_read_below && !continued_jump(sv.jumps, src, line, sv.statement))
 			jumps_and_ends(sv.jumps, p, raw, s, line, may_go_on, plain);
 		return;
@@ -216,6 +251,10 @@ void survey_line(Survey &sv, const Input &in, const char *p, int raw, long line,
 		return;
 	int from = f.label >= 0 ? f.from : i;
 	Look77 lk = look77(src, from, f.label, sv.statement, false);
+	if (ends_at_semicolon(sv.statement)) {
+		survey_parted(sv, src, from, f.label, line);
+		return;
+	}
 	if (if_read_below && !(lk.gathered && sv.statement.continuation_lines > 0 &&
 	                       jumps_gathered(sv.jumps, sv.statement, line)))
 		jumps_and_ends(sv.jumps, p, raw, s, line, may_go_on, plain);
