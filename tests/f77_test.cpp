@@ -942,10 +942,65 @@ TEST(F77, Messages)
 	     "     +   A58 .GT. 0 .AND. A59 .GT. 0)\n"
 	     "         X = 1\n"
 	     "      END DO\n",
-	     "      DO 3 WHILE (A00 .GT. 0 .AND.\n"
+	     "      DO 1 WHILE (A00 .GT. 0 .AND.\n"
+	     "     +   A01 .GT. 0 .AND. A02 .GT. 0 .AND. A03 .GT. 0 .AND.\n"
+	     "     +   A04 .GT. 0 .AND. A05 .GT. 0 .AND. A06 .GT. 0 .AND.\n"
+	     "     +   A07 .GT. 0 .AND. A08 .GT. 0 .AND. A09 .GT. 0 .AND.\n"
+	     "     +   A10 .GT. 0 .AND. A11 .GT. 0 .AND. A12 .GT. 0 .AND.\n"
+	     "     +   A13 .GT. 0 .AND. A14 .GT. 0 .AND. A15 .GT. 0 .AND.\n"
+	     "     +   A16 .GT. 0 .AND. A17 .GT. 0 .AND. A18 .GT. 0 .AND.\n"
+	     "     +   A19 .GT. 0 .AND. A20 .GT. 0 .AND. A21 .GT. 0 .AND.\n"
+	     "     +   A22 .GT. 0 .AND. A23 .GT. 0 .AND. A24 .GT. 0 .AND.\n"
+	     "     +   A25 .GT. 0 .AND. A26 .GT. 0 .AND. A27 .GT. 0 .AND.\n"
+	     "     +   A28 .GT. 0 .AND. A29 .GT. 0 .AND. A30 .GT. 0 .AND.\n"
+	     "     +   A31 .GT. 0 .AND. A32 .GT. 0 .AND. A33 .GT. 0 .AND.\n"
+	     "     +   A34 .GT. 0 .AND. A35 .GT. 0 .AND. A36 .GT. 0 .AND.\n"
+	     "     +   A37 .GT. 0 .AND. A38 .GT. 0 .AND. A39 .GT. 0 .AND.\n"
+	     "     +   A40 .GT. 0 .AND. A41 .GT. 0 .AND. A42 .GT. 0 .AND.\n"
+	     "     +   A43 .GT. 0 .AND. A44 .GT. 0 .AND. A45 .GT. 0 .AND.\n"
+	     "     +   A46 .GT. 0 .AND. A47 .GT. 0 .AND. A48 .GT. 0 .AND.\n"
+	     "     +   A49 .GT. 0 .AND. A50 .GT. 0 .AND. A51 .GT. 0 .AND.\n"
+	     "     +   A52 .GT. 0 .AND. A53 .GT. 0 .AND. A54 .GT. 0 .AND.\n"
+	     "     +   A55 .GT. 0 .AND. A56 .GT. 0 .AND. A57 .GT. 0 .AND.\n"
+	     "     +   A58 .GT. 0 .AND. A59 .GT. 0)\n"
 	     "         X = 1\n"
-	     "    3 CONTINUE\n",
+	     "    1 CONTINUE\n",
 	     "Too many continuation lines at line 1\n"},
+	});
+}
+
+// A statement that would need more than 19 continuation lines once
+// rewritten is written as the default conversion writes it, every line
+// kept, and so again when its output is converted once more.
+TEST(F77, TooManyContinuationLines)
+{
+	std::string ors;
+	for (int k = 0; k < 20; k++)
+		ors += "     +  .OR. I .GT. " + std::to_string(30 + k) + "\n";
+	const std::string exit_in = "      DO I = 1, 10\n        IF (I .EQ. 3\n" + ors +
+	                            "     +  ) EXIT\n      END DO\n";
+	const std::string exit_out = "      DO 1 I = 1, 10\n        IF (I .EQ. 3\n" + ors +
+	                             "     +  ) EXIT\n    1 CONTINUE\n";
+	check77({
+	    {"EXIT left with no label taken for it", exit_in, exit_out,
+	     "Too many continuation lines at line 2\n"},
+	    {"DO WHILE", "      DO WHILE (I .EQ. 3\n" + ors + "     +  )\n        I = I + 1\n      END DO\n",
+	     "      DO 1 WHILE (I .EQ. 3\n" + ors + "     +  )\n        I = I + 1\n    1 CONTINUE\n",
+	     "Too many continuation lines at line 1\n"},
+	});
+	Converted again = convert_in_memory(exit_out, program_reading(Mode::f77));
+	EXPECT_TRUE(again.out == exit_out) << got_and_want(again.out, exit_out);
+}
+
+// A counted DO whose statement cannot be read whole, a continuation line
+// longer than a piece, is written as the default conversion writes it:
+// a label behind DO, its lines as they stand.
+TEST(F77, CountedLoopNotReadWhole)
+{
+	const std::string tail = "     +  3" + std::string(70, ' ') + "SEQ" + std::string(80, 'X') + "\n";
+	check77({
+	    {"long continuation line", "      DO I = 1,\n" + tail + "        N = N + I\n      END DO\n",
+	     "      DO 1 I = 1,\n" + tail + "        N = N + I\n    1 CONTINUE\n"},
 	});
 }
 

@@ -78,7 +78,7 @@ int quick_line(Loops77 &lp, const Source &src, const QuickLook &q)
 		char digits[8];
 		int d = digits_of(top, digits);
 		if (top <= max_label && q.last_sig + 1 + d <= last_column) {
-			write_labelled_do(src, q.after_keyword, int16_t(top));
+			write_labelled_do(src, q.after_keyword, top);
 			return 1;
 		}
 		add(p, q.after_keyword);

@@ -71,6 +71,17 @@ int keyword_column(const Statement &w, const Look77 &lk)
 
 namespace {
 
+// DO and a label behind it on the initial line of the statement in lp.w,
+// as the default conversion writes it: its continuation lines, and the
+// rest of a line longer than a piece, are the pass's to write as they
+// stand.
+void write_initial_do(Loops77 &lp, const Source &src, int after_keyword, int32_t label)
+{
+	write_labelled_do(src, after_keyword, label);
+	if (lp.w.written > lp.w.rest)
+		lp.w.written = lp.w.rest;
+}
+
 // The lines that end a loop behind its last statement: a fresh terminal,
 // the jump back of a DO WHILE or DO with no control, the exit label.
 void put_closers(const Open &e, bool crlf)
@@ -116,7 +127,7 @@ bool open_loop(Loops77 &lp, const Source &src, const Look77 &lk)
 		// as the default mode does, any other is left as it is.
 		const Judged &st = lk.st;
 		if ((st.form == DoForm::counted || concurrent) && st.do_label == 0 && !st.named &&
-		    st.end < 0 && st.after_keyword >= 0 && st.continuation_lines == 0 && lk.label >= 0) {
+		    st.end < 0 && st.after_keyword >= 0 && lk.label >= 0) {
 			Open *e = push(lp, Kind77::counted, src.line_no);
 			if (!e)
 				return false;
@@ -129,7 +140,7 @@ bool open_loop(Loops77 &lp, const Source &src, const Look77 &lk)
 			}
 			if (lp.w.any_bang && !concurrent)
 				cannot("loop", src.line_no);
-			write_labelled_do(src, st.after_keyword, e->top);
+			write_initial_do(lp, src, st.after_keyword, e->top);
 			return true;
 		}
 		// A labelled loop needs no rewrite unless a jump aims at it.
@@ -166,7 +177,7 @@ bool open_loop(Loops77 &lp, const Source &src, const Look77 &lk)
 	Rewrite rw(lp.w);
 	rw.indent = keyword_column(lp.w, lk);
 	Kind77 kind = Kind77::kept;
-	int32_t top = 0, exit = 0, fresh = 0;
+	int32_t top = 0, exit = 0, fresh = 0, counter = lp.counter;
 	int after_do = lp.w.sig_at[std::size_t(lk.key + 1)] + 1;
 	switch (block_concurrent ? Form77::do_counted : lk.form) {
 	case Form77::do_counted:
@@ -245,7 +256,7 @@ bool open_loop(Loops77 &lp, const Source &src, const Look77 &lk)
 	bool written;
 	if (kind == Kind77::counted && !lk.named && lk.st.after_keyword >= 0 && top <= max_label &&
 	    fits(rw)) {
-		write_labelled_do(src, lk.st.after_keyword, int16_t(top));
+		write_labelled_do(src, lk.st.after_keyword, top);
 		written = true;
 	} else if (rw.n_edits == 0 && rw.set_label == 0 && !lp.w.any_bang) {
 		written = false;
@@ -258,6 +269,8 @@ bool open_loop(Loops77 &lp, const Source &src, const Look77 &lk)
 			const Judged &st = lk.st;
 			bool plain = lk.do_label == 0 && !st.named && st.after_keyword >= 0 &&
 			             lk.label == 0;
+			// The labels the rewrite took are free again.
+			lp.counter = counter;
 			Open *e = push(lp, plain ? Kind77::counted : Kind77::kept, src.line_no);
 			if (!e)
 				return false;
@@ -271,7 +284,7 @@ bool open_loop(Loops77 &lp, const Source &src, const Look77 &lk)
 				return false;
 			}
 			e->indent = int16_t(rw.indent);
-			write_labelled_do(src, st.after_keyword, e->top);
+			write_initial_do(lp, src, st.after_keyword, e->top);
 			return true;
 		}
 		if (!written)
@@ -431,12 +444,12 @@ bool jump(Loops77 &lp, const Source &src, const Look77 &lk)
 		return false;
 	}
 	int32_t target;
+	// A fresh exit label is the loop's only once the EXIT is rewritten:
+	// one that stays as it stands leaves no CONTINUE behind the loop.
+	bool fresh_exit = is_exit && e.exit == 0;
+	int32_t counter = lp.counter;
 	if (is_exit) {
-		if (e.exit == 0) {
-			e.exit = next_label(lp);
-			share_exit(lp.open, k);
-		}
-		target = e.exit;
+		target = fresh_exit ? next_label(lp) : e.exit;
 	} else {
 		target = e.kind == Kind77::classic && e.fresh > 0 ? e.fresh : e.top;
 	}
@@ -447,7 +460,15 @@ bool jump(Loops77 &lp, const Source &src, const Look77 &lk)
 	}
 	Rewrite rw(lp.w);
 	rw.replace(lk.key, lk.key_end, "GO TO ", target);
-	return write_rewrite(rw, src.line_no);
+	if (!write_rewrite(rw, src.line_no)) {
+		lp.counter = counter;
+		return false;
+	}
+	if (fresh_exit) {
+		e.exit = target;
+		share_exit(lp.open, k);
+	}
+	return true;
 }
 
 // The statements of a line parted by ";": the DO and END DO of plain
