@@ -977,15 +977,17 @@ TEST(F77, TooManyContinuationLines)
 	std::string ors;
 	for (int k = 0; k < 20; k++)
 		ors += "     +  .OR. I .GT. " + std::to_string(30 + k) + "\n";
-	const std::string exit_in = "      DO I = 1, 10\n        IF (I .EQ. 3\n" + ors +
-	                            "     +  ) EXIT\n      END DO\n";
+	const std::string exit_in =
+	    "      DO I = 1, 10\n        IF (I .EQ. 3\n" + ors + "     +  ) EXIT\n      END DO\n";
 	const std::string exit_out = "      DO 1 I = 1, 10\n        IF (I .EQ. 3\n" + ors +
 	                             "     +  ) EXIT\n    1 CONTINUE\n";
 	check77({
 	    {"EXIT left with no label taken for it", exit_in, exit_out,
 	     "Too many continuation lines at line 2\n"},
-	    {"DO WHILE", "      DO WHILE (I .EQ. 3\n" + ors + "     +  )\n        I = I + 1\n      END DO\n",
-	     "      DO 1 WHILE (I .EQ. 3\n" + ors + "     +  )\n        I = I + 1\n    1 CONTINUE\n",
+	    {"DO WHILE",
+	     "      DO WHILE (I .EQ. 3\n" + ors + "     +  )\n        I = I + 1\n      END DO\n",
+	     "      DO 1 WHILE (I .EQ. 3\n" + ors +
+	         "     +  )\n        I = I + 1\n    1 CONTINUE\n",
 	     "Too many continuation lines at line 1\n"},
 	});
 	Converted again = convert_in_memory(exit_out, program_reading(Mode::f77));
@@ -997,9 +999,11 @@ TEST(F77, TooManyContinuationLines)
 // a label behind DO, its lines as they stand.
 TEST(F77, CountedLoopNotReadWhole)
 {
-	const std::string tail = "     +  3" + std::string(70, ' ') + "SEQ" + std::string(80, 'X') + "\n";
+	const std::string tail =
+	    "     +  3" + std::string(70, ' ') + "SEQ" + std::string(80, 'X') + "\n";
 	check77({
-	    {"long continuation line", "      DO I = 1,\n" + tail + "        N = N + I\n      END DO\n",
+	    {"long continuation line",
+	     "      DO I = 1,\n" + tail + "        N = N + I\n      END DO\n",
 	     "      DO 1 I = 1,\n" + tail + "        N = N + I\n    1 CONTINUE\n"},
 	});
 }
