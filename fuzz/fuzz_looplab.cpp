@@ -122,7 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
 	messages_known(f77.said);
 	// A zero byte ends a line's text, its line end too, which joins lines;
 	// a remark cut in columns 1 to 6 can make a continuation line an
-	// initial one: the property holds for inputs without either.
+	// initial one, and a quote in the label field, which no compiler takes,
+	// opens a constant for the remark cut alone: the property holds for
+	// inputs without any of them.
 	// It is held on sources of printable characters (high bytes of other
 	// character sets too), TAB, CR and LF, in
 	// lines of at most a piece: lines longer than a piece go partly through
@@ -133,7 +135,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
 	for (std::size_t at = 0; stable && at < in.size();) {
 		std::size_t nl = in.find('\n', at);
 		std::size_t end = nl == std::string::npos ? in.size() : nl;
-		stable = in.substr(at, std::min<std::size_t>(6, end - at)).find('{') == std::string::npos &&
+		std::string head = in.substr(at, std::min<std::size_t>(6, end - at));
+		stable = head.find('{') == std::string::npos &&
+		         head.substr(0, 5).find_first_of("'\"") == std::string::npos &&
 		         end - at < std::size_t(looplab::max_piece);
 		at = end + 1;
 	}

@@ -83,6 +83,9 @@ inline bool may_be_comment(const char *p, int raw, int lead)
 	unsigned char c = static_cast<unsigned char>(p[lead]);
 	if (c <= '!' && (c == '!' || c == '\n' || c == '\r' || c == 0))
 		return true;
+	// So do blanks up to a remark in the statement field or past column 72.
+	if (c == '{' || lead >= 66)
+		return true;
 	return lead == 0 && (is_comment_mark(char(c)) || c == '#');
 }
 
@@ -120,7 +123,8 @@ inline Source after_line(const char *p, int raw, const char *end)
 			const char *k = q + 6, *field_end = q + last_column;
 			while (k < end && k < field_end && *k == ' ')
 				k++;
-			if (k < end && k < field_end && !is_blank(*k) && *k != '!' && *k != 0)
+			if (k < end && k < field_end && !is_blank(*k) && *k != '!' && *k != '{' &&
+			    *k != 0)
 				return false;
 		}
 		const char *nl = static_cast<const char *>(std::memchr(q, '\n', std::size_t(end - q)));
@@ -164,8 +168,8 @@ inline bool may_go_on(const char *p, int raw, const char *end)
 }
 
 // Whether the line behind the raw characters at p may be a comment line
-// (a comment mark, "!" or "#" in column 1, a "!" behind blanks, or blanks
-// alone), told from its first bytes: only behind one can a continuation
+// (a comment mark, "!" or "#" in column 1, a "!" or "{" behind blanks,
+// blanks alone or up to column 72), told from its first bytes: only behind one can a continuation
 // line follow where may_go_on says none does right behind.
 inline bool may_be_comment_behind(const char *p, int raw, const char *end)
 {
@@ -174,9 +178,10 @@ inline bool may_be_comment_behind(const char *p, int raw, const char *end)
 		return true;
 	if (is_comment_mark(*q) || *q == '!' || *q == '#')
 		return true;
+	const char *line = q;
 	while (q < end && (*q == ' ' || *q == '\t'))
 		q++;
-	return q >= end || *q == '!' || *q == '\n' || *q == '\r';
+	return q >= end || *q == '!' || *q == '\n' || *q == '\r' || *q == '{' || q - line >= 66;
 }
 
 } // namespace looplab

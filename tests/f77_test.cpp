@@ -1211,10 +1211,15 @@ TEST(F77, BlankLinesWithinAStatement)
 	const std::string loop = "        I = I + 1\n      END DO\n";
 	const std::string converted = "        I = I + 1\n      GO TO 1\n    2 CONTINUE\n";
 	check77({
-	    {"blanks up to column 72", "      DO WHILE (I\n" + std::string(80, ' ') + "X {r}\n     + .LT. 3)\n" + loop,
-	     "    1 IF (.NOT.(I\n" + std::string(80, ' ') + "X \n     + .LT. 3)) GO TO 2\n" + converted},
+	    {"blanks up to column 72",
+	     "      DO WHILE (I\n" + std::string(80, ' ') + "X {r}\n     + .LT. 3)\n" + loop,
+	     "    1 IF (.NOT.(I\n" + std::string(80, ' ') + "X \n     + .LT. 3)) GO TO 2\n" +
+	         converted},
 	    {"blanks up to a remark", "      DO WHILE (I\n      { goes on\n     + .LT. 3)\n" + loop,
 	     "    1 IF (.NOT.(I\n      \n     + .LT. 3)) GO TO 2\n" + converted},
+	    {"a statement that blanks up to a remark part",
+	     "      DO I = 1, 2\n      END DO\n      { not yet\n     +X = 2\n      END DO\n",
+	     "      DO 1 I = 1, 2\n      END DO\n      \n     +X = 2\n    1 CONTINUE\n"},
 	});
 }
 

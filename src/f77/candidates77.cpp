@@ -33,7 +33,8 @@ bool continuation_holds(const Source &src, char a, char b, char c, char d)
 		                    q[3] == ' ' && q[4] == ' ' && !is_blank(q[5]) && q[5] != '0' &&
 		                    q[5] != 0;
 		if (!continuation) {
-			if (n > 7 && six_spaces(q) && !is_blank(q[6]) && q[6] != '!' && q[6] != 0)
+			if (n > 7 && six_spaces(q) && !is_blank(q[6]) && q[6] != '!' &&
+			    q[6] != '{' && q[6] != 0)
 				return false;
 			LineKind kind = field_of(q, n > max_piece ? max_piece : n).kind;
 			if (kind == LineKind::initial)
