@@ -33,35 +33,8 @@ void owe_line_end(LongLine &rest, const char *p, int raw, int n)
 	rest.cr = p[raw - 1] == '\r';
 }
 
-} // namespace
-
-LongLine after_first_piece(const Input &in, const char *p, int raw)
-{
-	LongLine r;
-	int n = before_zero(p, raw);
-	if (n < raw) {
-		r.way = LongLine::drop;
-		return r;
-	}
-	int i = skip_blanks(p, raw);
-	if (is_comment_mark(p[0]) || kept_as_is(p, raw, i)) {
-		r.way = LongLine::copy;
-		return r;
-	}
-	int field;
-	if (open_at(in, p, raw, r.state, &field)) {
-		r.way = cut_from(p, raw, field, r.state) < raw ? LongLine::drop : LongLine::cut;
-		return r;
-	}
-	// Up to the first quote, "!" or H, only a "{" changes anything.
-	const void *brace = std::memchr(p, '{', std::size_t(raw));
-	int b = brace ? int(static_cast<const char *>(brace) - p) : raw;
-	int from = first_constant_mark(p, 0, b);
-	r.way = from < raw && cut_from(p, raw, from, r.state) < raw ? LongLine::drop : LongLine::cut;
-	return r;
-}
-
-void write_rest(LongLine &rest, const Input &in, const char *p, int raw)
+// A piece of the rest of a long line, as its way says.
+void write_piece(LongLine &rest, const Input &in, const char *p, int raw)
 {
 	int n = before_zero(p, raw);
 	// The line from its start where that is still at hand, so that the
@@ -100,8 +73,46 @@ void write_rest(LongLine &rest, const Input &in, const char *p, int raw)
 		rest.way = LongLine::drop;
 }
 
+} // namespace
+
+LongLine after_first_piece(const Input &in, const char *p, int raw)
+{
+	LongLine r;
+	int n = before_zero(p, raw);
+	if (n < raw) {
+		r.way = LongLine::drop;
+		return r;
+	}
+	int i = skip_blanks(p, raw);
+	if (is_comment_mark(p[0]) || kept_as_is(p, raw, i)) {
+		r.way = LongLine::copy;
+		return r;
+	}
+	int field;
+	if (open_at(in, p, raw, r.state, &field)) {
+		r.way = cut_from(p, raw, field, r.state) < raw ? LongLine::drop : LongLine::cut;
+		return r;
+	}
+	// Up to the first quote, "!" or H, only a "{" changes anything.
+	const void *brace = std::memchr(p, '{', std::size_t(raw));
+	int b = brace ? int(static_cast<const char *>(brace) - p) : raw;
+	int from = first_constant_mark(p, 0, b);
+	r.way =
+	    from < raw && cut_from(p, raw, from, r.state) < raw ? LongLine::drop : LongLine::cut;
+	return r;
+}
+
+void write_rest(LongLine &rest, const Input &in, const char *p, int raw)
+{
+	write_piece(rest, in, p, raw);
+	if (rest.closing > 0 && p[raw - 1] == '\n') {
+		put_closing_line(rest.closing, raw >= 2 && p[raw - 2] == '\r' ? "\r\n" : "\n");
+		rest.closing = 0;
+	}
+}
+
 void finish_long_line(const Input &in, const char *p, int raw, std::size_t line_rest,
-                      std::size_t taken)
+                      std::size_t taken, int32_t closing)
 {
 	LongLine rest = after_first_piece(in, p, raw);
 	rest.start = p;
@@ -114,6 +125,8 @@ void finish_long_line(const Input &in, const char *p, int raw, std::size_t line_
 	}
 	if (rest.way == LongLine::end && end[-1] != '\n')
 		put_char('\n');
+	if (closing > 0)
+		put_closing_line(closing, line_rest >= 2 && end[-2] == '\r' ? "\r\n" : "\n");
 	comment_out(end, taken - line_rest);
 }
 

@@ -26,20 +26,25 @@ struct LongLine {
 	const char *start = nullptr;
 	unsigned long fills = 0;
 	bool cr = false; // the last piece written ended with a CR
+	// The loop whose closing line goes behind the line's end (its labelled
+	// END DO stands on it), 0 when none.
+	int32_t closing = 0;
 };
 
 // Where the rest of a line goes whose first piece, the raw characters at
 // p, pass 2 has just written.
 LongLine after_first_piece(const Input &in, const char *p, int raw);
 
-// A later piece of a long line, the raw characters at p, of the input in.
+// A later piece of a long line, the raw characters at p, of the input in;
+// the line's closing line behind the piece that ends it.
 void write_rest(LongLine &rest, const Input &in, const char *p, int raw);
 
 // A long line whose rewrite, of its first piece, the raw characters at p,
 // took the taken bytes behind it: the rest of the line, line_rest bytes,
-// goes as any line's rest goes, piece by piece, and the statement's lines
-// behind it become comment lines.
+// goes as any line's rest goes, piece by piece, then the closing line of
+// the loop closing (0 when none), and the statement's lines behind it
+// become comment lines.
 void finish_long_line(const Input &in, const char *p, int raw, std::size_t line_rest,
-                      std::size_t taken);
+                      std::size_t taken, int32_t closing);
 
 } // namespace looplab

@@ -19,6 +19,9 @@ struct Loops {
 	int32_t label; // the label handed out last in the current routine, 0 when none
 	LoopStack stack;
 	Statement statement; // the statement being judged
+	// The loop whose closing line waits for the rest of its labelled END
+	// DO's line, longer than a piece, 0 when none.
+	int32_t closing = 0;
 };
 
 // Empties the stack and sets the label counter to 0; new labels are taken

@@ -18,6 +18,8 @@ constexpr std::size_t output_capacity = 1 << 17;
 constexpr std::size_t direct_span = 1 << 12;
 std::array<char, output_capacity> outbuf;
 std::size_t out_len;
+// The last byte written out, for at_line_start once the buffer is empty.
+char out_last = '\n';
 int out_fd = -1;
 Sink out_sink;
 void *out_ctx;
@@ -51,6 +53,8 @@ void emit(const char *p, std::size_t n)
 
 void drain()
 {
+	if (out_len > 0)
+		out_last = outbuf[out_len - 1];
 	emit(outbuf.data(), out_len);
 	out_len = 0;
 }
@@ -60,6 +64,7 @@ void drain()
 	if (span_len >= direct_span) {
 		drain();
 		emit(span, span_len);
+		out_last = span[span_len - 1];
 	} else {
 		if (out_len + span_len > output_capacity)
 			drain();
@@ -124,6 +129,14 @@ void commit(std::size_t n) { out_len += n; }
 
 void put_char(char c) { put(&c, 1); }
 
+bool at_line_start()
+{
+	char last = span_len > 0  ? span[span_len - 1]
+	            : out_len > 0 ? outbuf[out_len - 1]
+	                          : out_last;
+	return last == '\n';
+}
+
 void put_text(const char *text) { put(text, std::strlen(text)); }
 
 void start_output(int fd)
@@ -131,6 +144,7 @@ void start_output(int fd)
 	out_fd = fd;
 	out_sink = nullptr;
 	out_len = span_len = 0;
+	out_last = '\n';
 	out_failed = false;
 }
 

@@ -23,6 +23,8 @@ bool output_ok();
 void put(const char *p, std::size_t n);
 void put_char(char c);
 void put_text(const char *text);
+// Whether nothing or a whole line was written last.
+bool at_line_start();
 // Room for n (at most a few hundred) bytes of output; write them there,
 // then commit them.
 char *reserve(std::size_t n);

@@ -40,6 +40,16 @@ struct Pass2 {
 	Loops77 loops77;
 };
 
+// The loop whose closing line waits for the end of the line just
+// converted, longer than a piece; 0 when none.
+int32_t take_closing(Pass2 &ps)
+{
+	int32_t &closing = ps.f77 ? ps.loops77.closing : ps.loops.closing;
+	int32_t n = closing;
+	closing = 0;
+	return n;
+}
+
 // One piece of the input.
 struct Piece {
 	const char *text; // its first character
@@ -523,7 +533,8 @@ Result run_passes(Input &in, Reading how)
 			    ps.line_rest = 0;
 			    std::size_t taken = convert_piece(ps, p, raw, line, true, -1);
 			    if (ps.line_rest > 0)
-				    finish_long_line(in, p, raw, ps.line_rest, taken);
+				    finish_long_line(in, p, raw, ps.line_rest, taken,
+				                     take_closing(ps));
 			    if (taken > 0) {
 				    in.line += count_newlines(p + raw, taken);
 				    in.pos += taken;
@@ -532,14 +543,18 @@ Result run_passes(Input &in, Reading how)
 				    ps.rest = after_first_piece(in, p, raw);
 				    ps.rest.start = p;
 				    ps.rest.fills = in.fills;
+				    ps.rest.closing = take_closing(ps);
 			    }
 			    return output_ok();
 		    },
 		    flush_span);
 	}
-	// A remark cut off the last line, which has no newline, gets one.
+	// A remark cut off the last line, which has no newline, gets one; so
+	// does a labelled END DO there, before the line that ends its loop.
 	if (ps.rest.way == LongLine::end)
 		put_char('\n');
+	if (ps.rest.closing > 0)
+		put_closing_line(ps.rest.closing, "\n");
 	// Loops are left open only when the whole input has been seen.
 	if (!in.failed && output_ok()) {
 		if (ps.f77)

@@ -327,20 +327,28 @@ void write_continue(int32_t number, const Source &src, int i, int tail)
 	write_checked(l, src);
 }
 
-void write_labelled_end(const Source &src, int s, int tail, int32_t n)
+int32_t write_labelled_end(const Source &src, int s, int tail, int32_t n, bool rest_follows)
 {
 	Line first;
 	first.add_part(src, 0, s);
 	first.add("CONTINUE", 8);
 	first.add_tail(src, tail);
 	write_checked(first, src);
-	if (!first.ends_line())
+	if (!first.ends_line() && rest_follows)
+		return n;
+	put_closing_line(n, src.end());
+	return 0;
+}
+
+void put_closing_line(int32_t n, const char *eol)
+{
+	if (!at_line_start())
 		put_char('\n');
 	char field[5];
 	label_field_of(n, field);
 	put(field, 5);
 	put(" CONTINUE", 9);
-	put_text(src.end());
+	put_text(eol);
 }
 
 void comment_out(const char *p, std::size_t extent)
@@ -391,8 +399,9 @@ void write_labelled_do(const Source &src, int k, int32_t label)
 	write_checked(l, src);
 }
 
-void write_split(const Source &src, const Part *parts, int n)
+int32_t write_split(const Source &src, const Part *parts, int n)
 {
+	int32_t closing = 0;
 	// Each rewritten statement but the first begins a line of its own;
 	// the statements between go with the one before them.
 	int from = 0; // where the current output line's text begins in src
@@ -439,8 +448,9 @@ void write_split(const Source &src, const Part *parts, int n)
 			               head.st.after_keyword + shift);
 			break;
 		case Act::labelled_end:
-			write_labelled_end(line, head.st.keyword + shift, head.st.after_keyword + shift,
-			                   head.act.n);
+			closing = write_labelled_end(line, head.st.keyword + shift,
+			                             head.st.after_keyword + shift, head.act.n,
+			                             k == n && rest_follows(src));
 			break;
 		case Act::none:
 			copy_to_brace(line, 0);
@@ -451,6 +461,7 @@ void write_split(const Source &src, const Part *parts, int n)
 			group = k;
 		}
 	}
+	return closing;
 }
 
 } // namespace looplab

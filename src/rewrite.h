@@ -68,13 +68,28 @@ void write_continue(int32_t number, const Source &src, int i, int tail);
 
 // A labelled END DO (keyword at s, the rest of the line from tail) that
 // closes the converted loop n: the line keeps its label on a CONTINUE, and
-// a second line ends the loop.
-void write_labelled_end(const Source &src, int s, int tail, int32_t n);
+// a second line ends the loop. Where the rest of a line longer than a piece
+// follows (rest_follows), that line must come behind it: then it returns n,
+// for the pass to write with put_closing_line once the line has ended;
+// else 0.
+int32_t write_labelled_end(const Source &src, int s, int tail, int32_t n, bool rest_follows);
+
+// The line "n CONTINUE" that ends the converted loop n behind its labelled
+// END DO, with the line end eol; on a line of its own.
+void put_closing_line(int32_t n, const char *eol);
+
+// Whether the rest of the line in src, longer than a piece, follows it in
+// src.after.
+inline bool rest_follows(const Source &src)
+{
+	return src.len > 0 && src.p[src.len - 1] != '\n' && src.after_len > 0;
+}
 
 // A line of n statements parted by ";", some of them rewritten: a line
 // break before each rewritten statement but the first, which goes on in
 // the columns where it stood.
-void write_split(const Source &src, const Part *parts, int n);
+// Returns what write_labelled_end returns for its last statement, else 0.
+int32_t write_split(const Source &src, const Part *parts, int n);
 
 // The extent bytes at p, the lines behind a rewritten END DO: its
 // continuation lines become comment lines, and the comment lines among them

@@ -628,6 +628,27 @@ TEST(Loops, LabelledEndDo)
 	    {"tail kept", "      DO I=1,N\n   20 END DO ! done\n",
 	     "      DO 1 I=1,N\n   20 CONTINUE ! done\n    1 CONTINUE\n"},
 	});
+	// On a line longer than a piece, the loop's end goes behind the rest of
+	// the line, whatever the rest holds.
+	const std::string x = repeat(' ', 60) + repeat('X', 80),
+	                  cx = repeat(' ', 58) + repeat('X', 80);
+	const std::string lines = "      DO I=1,N\n   20 END DO" + x,
+	                  out = "      DO 1 I=1,N\n   20 CONTINUE" + cx;
+	check({
+	    {"longer than a piece", lines + "\n      X = 1\n",
+	     out + "\n    1 CONTINUE\n      X = 1\n"},
+	    {"longer than a piece, CR LF", "      DO I=1,N\r\n   20 END DO" + x + "\r\n",
+	     "      DO 1 I=1,N\r\n   20 CONTINUE" + cx + "\r\n    1 CONTINUE\r\n"},
+	    {"longer than a piece, no newline at the end", lines, out + "\n    1 CONTINUE\n"},
+	    {"longer than a piece, a remark in its rest", lines + " {r\n",
+	     out + " \n    1 CONTINUE\n"},
+	    {"longer than a piece, a zero in its rest", lines + "\0y\n      X = 1\n"s,
+	     out + "\n    1 CONTINUE\n      X = 1\n"},
+	    {"longer than a piece, DO on a continuation line",
+	     "      DO I=1,N\n   20 END" + repeat(' ', 63) + repeat('X', 80) +
+	         "\n     &DO\nC after\n",
+	     out + "\n    1 CONTINUE\nC    &DO\nC after\n"},
+	});
 }
 
 TEST(Loops, ColumnSix)

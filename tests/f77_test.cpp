@@ -994,6 +994,20 @@ TEST(F77, TooManyContinuationLines)
 	EXPECT_TRUE(again.out == exit_out) << got_and_want(again.out, exit_out);
 }
 
+// A labelled END DO on a line longer than a piece: the loop's end goes
+// behind the rest of the line.
+TEST(F77, LabelledEndDoLongerThanAPiece)
+{
+	const std::string x = std::string(60, ' ') + std::string(80, 'X');
+	const std::string cx = std::string(58, ' ') + std::string(80, 'X');
+	check77({
+	    {"LF", "      DO I=1,N\n   20 END DO" + x + "\n      X = 1\n",
+	     "      DO 1 I=1,N\n   20 CONTINUE" + cx + "\n    1 CONTINUE\n      X = 1\n"},
+	    {"CR LF", "      DO I=1,N\r\n   20 END DO" + x + "\r\n",
+	     "      DO 1 I=1,N\r\n   20 CONTINUE" + cx + "\r\n    1 CONTINUE\r\n"},
+	});
+}
+
 // A counted DO whose statement cannot be read whole, a continuation line
 // longer than a piece, is written as the default conversion writes it:
 // a label behind DO, its lines as they stand.

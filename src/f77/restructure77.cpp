@@ -339,7 +339,9 @@ bool close_loop(Loops77 &lp, const Source &src, const Look77 &lk)
 			if (lp.w.any_bang)
 				cannot("loop", src.line_no);
 			if (labelled)
-				write_labelled_end(src, lk.st.keyword, lk.st.after_keyword, e.top);
+				lp.closing =
+				    write_labelled_end(src, lk.st.keyword, lk.st.after_keyword,
+				                       e.top, rest_follows(src));
 			else
 				write_continue(e.top, src, lk.st.keyword, lk.st.after_keyword);
 			return true;
@@ -364,7 +366,9 @@ bool close_loop(Loops77 &lp, const Source &src, const Look77 &lk)
 			rw.set_label = set;
 			if (one) {
 				if (labelled)
-					write_labelled_end(src, lk.st.keyword, lk.st.after_keyword, e.top);
+					lp.closing = write_labelled_end(src, lk.st.keyword,
+					                                lk.st.after_keyword, e.top,
+					                                rest_follows(src));
 				else
 					write_continue(e.top, src, lk.st.keyword, lk.st.after_keyword);
 				return true;

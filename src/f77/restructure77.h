@@ -39,6 +39,9 @@ struct Loops77 {
 	Closers closers;
 	Statement w; // the statement being rewritten
 	Split77 split; // a line of several statements, parted
+	// The loop whose closing line waits for the rest of its labelled END
+	// DO's line, longer than a piece, 0 when none.
+	int32_t closing = 0;
 };
 
 // The next label of the routine, 0 (with a message) when none is left.
