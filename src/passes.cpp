@@ -325,8 +325,13 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 		look_behind(src, in, pc);
 		src.may_go_on = may_go_on > 0;
 		if (f77 ? convert_line77(ps.loops77, src, i, &taken, plain)
-		        : convert_line(ps.loops, src, i, &taken, &ps.line_rest))
+		        : convert_line(ps.loops, src, i, &taken, &ps.line_rest)) {
+			if (f77) {
+				ps.line_rest = ps.loops77.line_rest;
+				ps.loops77.line_rest = 0;
+			}
 			return taken;
+		}
 	}
 	plain_copy(pc, brace);
 	return 0;

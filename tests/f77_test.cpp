@@ -994,13 +994,21 @@ TEST(F77, TooManyContinuationLines)
 	EXPECT_TRUE(again.out == exit_out) << got_and_want(again.out, exit_out);
 }
 
-// A labelled END DO on a line longer than a piece: the loop's end goes
-// behind the rest of the line.
-TEST(F77, LabelledEndDoLongerThanAPiece)
+// An END DO on a line longer than a piece is written as the default
+// conversion writes it: a labelled one has its loop's end behind the rest
+// of the line, the continuation lines of one become comment lines.
+TEST(F77, EndDoLongerThanAPiece)
 {
 	const std::string x = std::string(60, ' ') + std::string(80, 'X');
 	const std::string cx = std::string(58, ' ') + std::string(80, 'X');
+	const std::string end = std::string(63, ' ') + std::string(80, 'X');
 	check77({
+	    {"DO on a continuation line",
+	     "      DO I=1,N\n      END" + end + "\n     &DO\nC after\n",
+	     "      DO 1 I=1,N\n    1 CONTINUE" + cx + "\nC    &DO\nC after\n"},
+	    {"labelled, DO on a continuation line",
+	     "      DO I=1,N\n   20 END" + end + "\n     &DO\nC after\n",
+	     "      DO 1 I=1,N\n   20 CONTINUE" + cx + "\n    1 CONTINUE\nC    &DO\nC after\n"},
 	    {"LF", "      DO I=1,N\n   20 END DO" + x + "\n      X = 1\n",
 	     "      DO 1 I=1,N\n   20 CONTINUE" + cx + "\n    1 CONTINUE\n      X = 1\n"},
 	    {"CR LF", "      DO I=1,N\r\n   20 END DO" + x + "\r\n",

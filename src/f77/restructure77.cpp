@@ -333,8 +333,7 @@ bool close_loop(Loops77 &lp, const Source &src, const Look77 &lk)
 	if (!lk.whole) {
 		// Not read whole: the default rewrite of a converted loop's end,
 		// when its keyword stands on this line.
-		if (e.kind == Kind77::counted && lk.st.keyword >= 0 && lk.st.continuation_lines == 0 &&
-		    e.exit == 0) {
+		if (e.kind == Kind77::counted && lk.st.keyword >= 0 && e.exit == 0) {
 			// A "!" comment stays on such a line.
 			if (lp.w.any_bang)
 				cannot("loop", src.line_no);
@@ -344,6 +343,14 @@ bool close_loop(Loops77 &lp, const Source &src, const Look77 &lk)
 				                       e.top, rest_follows(src));
 			else
 				write_continue(e.top, src, lk.st.keyword, lk.st.after_keyword);
+			// Its continuation lines become comment lines, behind the rest
+			// of a line longer than a piece, which the pass writes.
+			std::size_t extent = lk.st.continuation_lines > 0 ? lk.st.extent : 0;
+			if (extent > 0 && lk.st.line_rest > 0)
+				lp.line_rest = lk.st.line_rest;
+			else
+				comment_out(src.after, extent);
+			lp.w.written = extent;
 			return true;
 		}
 		if (e.kind != Kind77::kept)

@@ -42,6 +42,9 @@ struct Loops77 {
 	// The loop whose closing line waits for the rest of its labelled END
 	// DO's line, longer than a piece, 0 when none.
 	int32_t closing = 0;
+	// Of the bytes the last rewrite took behind its line, those that are
+	// the rest of that line, longer than a piece: for the pass to write.
+	std::size_t line_rest = 0;
 };
 
 // The next label of the routine, 0 (with a message) when none is left.
