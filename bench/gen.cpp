@@ -151,6 +151,22 @@ int main(int argc, char **argv)
 			line("      DO I = 1, N\n");
 			line("      END DO\n");
 		}
+	} else if (shape == "loopdense") {
+		// Nests of 1 to 4 counted loops, their bodies a statement each, in
+		// routines of 500 nests, so that the labels never run out.
+		for (long r = 1; more(); r++) {
+			line("      SUBROUTINE L" + num(r) + "(N, A)\n");
+			for (int k = 0; k < 500; k++) {
+				int depth = 1 + int(next_random() % 4);
+				static const char *const vars[] = {"I", "J", "K", "L"};
+				for (int d = 0; d < depth; d++)
+					line(std::string(6 + 2 * std::size_t(d), ' ') + "DO " + vars[d] + " = 1, N\n");
+				line(std::string(6 + 2 * std::size_t(depth), ' ') + "A(I) = A(I) + 1\n");
+				for (int d = depth - 1; d >= 0; d--)
+					line(std::string(6 + 2 * std::size_t(d), ' ') + "END DO\n");
+			}
+			line("      END\n");
+		}
 	} else if (shape == "oneline") {
 		std::string chunk(1 << 16, 'X');
 		for (std::size_t k = 0; k < chunk.size(); k += 61)

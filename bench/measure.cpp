@@ -1,5 +1,6 @@
 // Runs a command and prints its wall time in seconds, its peak resident
-// memory in KiB and its exit status:  measure CMD [ARG...]
+// memory in KiB, its exit status and its CPU time (user and system) in
+// seconds:  measure CMD [ARG...]
 // Standard output of the command goes to /dev/null unless OUT is set:
 //   measure -o FILE CMD [ARG...]   sends it to FILE (as `cat IN > FILE`).
 
@@ -38,7 +39,9 @@ int main(int argc, char **argv)
 	wait4(pid, &status, 0, &ru);
 	double wall =
 	    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-	std::printf("%.6f %ld %d\n", wall, ru.ru_maxrss,
-	            WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+	double cpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+	             double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+	std::printf("%.6f %ld %d %.6f\n", wall, ru.ru_maxrss,
+	            WIFEXITED(status) ? WEXITSTATUS(status) : -1, cpu);
 	return 0;
 }

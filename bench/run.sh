@@ -6,17 +6,23 @@
 #   BASELINE=path/to/looplab bash bench/run.sh
 #                                also runs another build of looplab, each of
 #                                its runs beside one of this build's, and
-#                                prints its table below this build's
+#                                prints its table below this build's, and
+#                                this build's CPU time against its, row by row
+#   ROWS="realistic loop-dense" bash bench/run.sh
+#                                only the rows named (a baseline without
+#                                --f77 needs this)
 #
 # Builds a release looplab in build-bench/, writes its inputs to a RAM-backed
 # folder where there is one (/dev/shm), runs looplab and cat alternately, and
 # prints for each input the median wall times, their median ratio, looplab's
-# throughput, its cost per byte (per line for newline-only input) against the
+# median CPU time (user + system), its throughput, its cost per byte (per line for newline-only input) against the
 # realistic file, and its peak resident memory. The cost against the realistic
 # file is measured in pairs: each run on another input is followed by one on
 # the realistic file, and the median of the pairs' ratios is shown, so that a
 # change in the machine's load between the rows does not show as one in the
-# cost. "loops" and "labels-taken" hold the same loops, with no label taken
+# cost. "loop-dense" is nests of 1 to 4 counted loops in routines of 500
+# nests, the file a user feeds it most. "loops" and "labels-taken" hold the
+# same loops, with no label taken
 # and with every label from 1 to 9999 taken: their times should be alike.
 set -euo pipefail
 
@@ -55,6 +61,9 @@ ref_lines=$(wc -l < "$ref")
 # baseline when there is one.
 bench() {
 	local name=$1 shape=$2 size=$3 flags=${4:-}
+	if [ -n "${ROWS:-}" ] && [[ " $ROWS " != *" $name "* ]]; then
+		return
+	fi
 	local in=$data/$name.f out=$data/$name.out
 	if [ "$shape" = reference ]; then
 		in=$ref
@@ -77,8 +86,9 @@ bench() {
 	local k
 	for k in "${!bins[@]}"; do
 		: > "$data/cat.times.$k"; : > "$data/ll.times.$k"; : > "$data/ratios.$k"
-		: > "$data/rss.$k"; : > "$data/costs.$k"
+		: > "$data/rss.$k"; : > "$data/costs.$k"; : > "$data/cpu.$k"
 	done
+	: > "$data/cpu-ratios"
 	local r c l f bin
 	for ((r = 0; r < runs; r++)); do
 		for k in "${!bins[@]}"; do
@@ -95,24 +105,35 @@ bench() {
 			echo "$c" | cut -d' ' -f1 >> "$data/cat.times.$k"
 			echo "$l" | cut -d' ' -f1 >> "$data/ll.times.$k"
 			echo "$l" | cut -d' ' -f2 >> "$data/rss.$k"
+			echo "$l" | cut -d' ' -f4 >> "$data/cpu.$k"
 			awk -v c="${c%% *}" -v l="${l%% *}" 'BEGIN { print l / c }' >> "$data/ratios.$k"
 			awk -v l="${l%% *}" -v f="${f%% *}" -v n="$units" -v m="$ref_units" \
 				'BEGIN { print (l / n) / (f / m) }' >> "$data/costs.$k"
 		done
+		# This build's CPU time against the baseline's, run by run.
+		if [ -n "$baseline" ]; then
+			paste -d' ' <(tail -1 "$data/cpu.0") <(tail -1 "$data/cpu.1") |
+				awk '{ print ($2 > 0) ? $1 / $2 : 0 }' >> "$data/cpu-ratios"
+		fi
 	done
 	for k in "${!bins[@]}"; do
-		printf '%s %s %s %s %s %s %s %s\n' "$name" "$bytes" "$lines" \
+		printf '%s %s %s %s %s %s %s %s %s\n' "$name" "$bytes" "$lines" \
 			"$(median < "$data/cat.times.$k")" "$(median < "$data/ll.times.$k")" \
 			"$(median < "$data/ratios.$k")" "$(sort -n "$data/rss.$k" | tail -1)" \
-			"$(median < "$data/costs.$k")" >> "$data/${tags[$k]}"
+			"$(median < "$data/costs.$k")" "$(median < "$data/cpu.$k")" >> "$data/${tags[$k]}"
 	done
+	if [ -n "$baseline" ]; then
+		printf '%s %s\n' "$name" "$(median < "$data/cpu-ratios")" >> "$data/cpu-vs-baseline"
+	fi
 	[ "$in" = "$ref" ] || rm -f "$in"
 	rm -f "$out"
 }
 
 : > "$data/rows"
 : > "$data/baseline-rows"
+: > "$data/cpu-vs-baseline"
 bench realistic reference "$mib"
+bench loop-dense loopdense 128
 bench newlines newlines 64
 bench long-lines long 64
 bench deep-nesting deep 64
@@ -124,6 +145,7 @@ bench realistic-1MiB realistic 1
 bench realistic-1GiB realistic 1024
 bench realistic-f77 reference "$mib" --f77
 bench loops-f77 loops 64 --f77
+bench loop-dense-f77 loopdense 128 --f77
 
 # table ROWS: the rows as a table.
 table() {
@@ -132,13 +154,13 @@ table() {
 	{
 		per_line = $1 == "newlines"
 		rel = $8
-		row[NR] = sprintf("| %-15s | %8.1f | %7.3f | %11.3f | %5.2f | %6.0f | %7.2f %-5s | %9.2f |",
-			$1, mib($2), $4, $5, $6, mib($2) / $5, rel, per_line ? "/line" : "", $7 / 1024)
+		row[NR] = sprintf("| %-15s | %8.1f | %7.3f | %11.3f | %7.3f | %5.2f | %6.0f | %7.2f %-5s | %9.2f |",
+			$1, mib($2), $4, $5, $9, $6, mib($2) / $5, rel, per_line ? "/line" : "", $7 / 1024)
 	}
 	END {
-		printf "| %-15s | %8s | %7s | %11s | %5s | %6s | %13s | %9s |\n", "input", "MiB", "cat (s)", \
-			"looplab (s)", "ratio", "MiB/s", "vs realistic", "RSS (MiB)"
-		print "|-----------------|---------:|--------:|------------:|------:|-------:|--------------:|----------:|"
+		printf "| %-15s | %8s | %7s | %11s | %7s | %5s | %6s | %13s | %9s |\n", "input", "MiB", "cat (s)", \
+			"looplab (s)", "CPU (s)", "ratio", "MiB/s", "vs realistic", "RSS (MiB)"
+		print "|-----------------|---------:|--------:|------------:|--------:|------:|-------:|--------------:|----------:|"
 		for (i = 1; i <= NR; i++) print row[i]
 	}' "$1"
 }
@@ -149,4 +171,9 @@ if [ -n "$baseline" ]; then
 	echo
 	echo "baseline $baseline, each run beside one of the build above:"
 	table "$data/baseline-rows"
+	echo
+	echo "CPU time (user + system) of this build against the baseline, median of the runs side by side:"
+	echo "| input           | CPU ratio |"
+	echo "|-----------------|----------:|"
+	awk '{ printf "| %-15s | %9.2f |\n", $1, $2 }' "$data/cpu-vs-baseline"
 fi
