@@ -155,19 +155,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
 	std::string said;
 	check(p.out == plain_reference(plain, &said), "a source without DO is copied plainly");
 	check(p.said == said, "a source without DO says only the remarks cut in column 6");
+	// (--f77 also parts lines at ";" and takes construct names, before a
+	// ":", off IF and SELECT CASE.)
 	for (char &c : plain)
-		if (c == '!')
+		if (c == '!' || c == ';' || c == ':')
 			c = 'X';
 	Converted p77 = convert(plain, true);
 	said.clear();
 	check(p77.out == plain_reference(plain, &said),
-	      "--f77: a source without DO and ! is copied plainly");
+	      "--f77: a source without DO, !, ; and : is copied plainly");
 	// (An EXIT or CYCLE there has no loop, and that is said too.)
 	std::string remarks;
 	for (std::size_t at = 0, nl; (nl = p77.said.find('\n', at)) != std::string::npos;
 	     at = nl + 1)
 		if (p77.said.compare(at, 31, "Remark in column 6 cut at line ") == 0)
 			remarks += p77.said.substr(at, nl + 1 - at);
-	check(remarks == said, "--f77: the remarks cut in column 6 of a source without DO and !");
+	check(remarks == said, "--f77: the remarks cut in column 6 of a source without DO, !, ; and :");
 	return 0;
 }
