@@ -889,6 +889,27 @@ TEST(F77, LabelsThatNameNothing)
 // What cannot be converted, or stands where nothing fits it, is said.
 TEST(F77, Messages)
 {
+	const std::string conditions =
+	    "     +   A01 .GT. 0 .AND. A02 .GT. 0 .AND. A03 .GT. 0 .AND.\n"
+	    "     +   A04 .GT. 0 .AND. A05 .GT. 0 .AND. A06 .GT. 0 .AND.\n"
+	    "     +   A07 .GT. 0 .AND. A08 .GT. 0 .AND. A09 .GT. 0 .AND.\n"
+	    "     +   A10 .GT. 0 .AND. A11 .GT. 0 .AND. A12 .GT. 0 .AND.\n"
+	    "     +   A13 .GT. 0 .AND. A14 .GT. 0 .AND. A15 .GT. 0 .AND.\n"
+	    "     +   A16 .GT. 0 .AND. A17 .GT. 0 .AND. A18 .GT. 0 .AND.\n"
+	    "     +   A19 .GT. 0 .AND. A20 .GT. 0 .AND. A21 .GT. 0 .AND.\n"
+	    "     +   A22 .GT. 0 .AND. A23 .GT. 0 .AND. A24 .GT. 0 .AND.\n"
+	    "     +   A25 .GT. 0 .AND. A26 .GT. 0 .AND. A27 .GT. 0 .AND.\n"
+	    "     +   A28 .GT. 0 .AND. A29 .GT. 0 .AND. A30 .GT. 0 .AND.\n"
+	    "     +   A31 .GT. 0 .AND. A32 .GT. 0 .AND. A33 .GT. 0 .AND.\n"
+	    "     +   A34 .GT. 0 .AND. A35 .GT. 0 .AND. A36 .GT. 0 .AND.\n"
+	    "     +   A37 .GT. 0 .AND. A38 .GT. 0 .AND. A39 .GT. 0 .AND.\n"
+	    "     +   A40 .GT. 0 .AND. A41 .GT. 0 .AND. A42 .GT. 0 .AND.\n"
+	    "     +   A43 .GT. 0 .AND. A44 .GT. 0 .AND. A45 .GT. 0 .AND.\n"
+	    "     +   A46 .GT. 0 .AND. A47 .GT. 0 .AND. A48 .GT. 0 .AND.\n"
+	    "     +   A49 .GT. 0 .AND. A50 .GT. 0 .AND. A51 .GT. 0 .AND.\n"
+	    "     +   A52 .GT. 0 .AND. A53 .GT. 0 .AND. A54 .GT. 0 .AND.\n"
+	    "     +   A55 .GT. 0 .AND. A56 .GT. 0 .AND. A57 .GT. 0 .AND.\n"
+	    "     +   A58 .GT. 0 .AND. A59 .GT. 0)\n";
 	check77({
 	    {"messages",
 	     "      EXIT\n"
@@ -919,52 +940,9 @@ TEST(F77, Messages)
 	     "      CONTINUE\n",
 	     "Unmatched END DO at line 3\n"},
 	    {"long",
-	     "      DO WHILE (A00 .GT. 0 .AND.\n"
-	     "     +   A01 .GT. 0 .AND. A02 .GT. 0 .AND. A03 .GT. 0 .AND.\n"
-	     "     +   A04 .GT. 0 .AND. A05 .GT. 0 .AND. A06 .GT. 0 .AND.\n"
-	     "     +   A07 .GT. 0 .AND. A08 .GT. 0 .AND. A09 .GT. 0 .AND.\n"
-	     "     +   A10 .GT. 0 .AND. A11 .GT. 0 .AND. A12 .GT. 0 .AND.\n"
-	     "     +   A13 .GT. 0 .AND. A14 .GT. 0 .AND. A15 .GT. 0 .AND.\n"
-	     "     +   A16 .GT. 0 .AND. A17 .GT. 0 .AND. A18 .GT. 0 .AND.\n"
-	     "     +   A19 .GT. 0 .AND. A20 .GT. 0 .AND. A21 .GT. 0 .AND.\n"
-	     "     +   A22 .GT. 0 .AND. A23 .GT. 0 .AND. A24 .GT. 0 .AND.\n"
-	     "     +   A25 .GT. 0 .AND. A26 .GT. 0 .AND. A27 .GT. 0 .AND.\n"
-	     "     +   A28 .GT. 0 .AND. A29 .GT. 0 .AND. A30 .GT. 0 .AND.\n"
-	     "     +   A31 .GT. 0 .AND. A32 .GT. 0 .AND. A33 .GT. 0 .AND.\n"
-	     "     +   A34 .GT. 0 .AND. A35 .GT. 0 .AND. A36 .GT. 0 .AND.\n"
-	     "     +   A37 .GT. 0 .AND. A38 .GT. 0 .AND. A39 .GT. 0 .AND.\n"
-	     "     +   A40 .GT. 0 .AND. A41 .GT. 0 .AND. A42 .GT. 0 .AND.\n"
-	     "     +   A43 .GT. 0 .AND. A44 .GT. 0 .AND. A45 .GT. 0 .AND.\n"
-	     "     +   A46 .GT. 0 .AND. A47 .GT. 0 .AND. A48 .GT. 0 .AND.\n"
-	     "     +   A49 .GT. 0 .AND. A50 .GT. 0 .AND. A51 .GT. 0 .AND.\n"
-	     "     +   A52 .GT. 0 .AND. A53 .GT. 0 .AND. A54 .GT. 0 .AND.\n"
-	     "     +   A55 .GT. 0 .AND. A56 .GT. 0 .AND. A57 .GT. 0 .AND.\n"
-	     "     +   A58 .GT. 0 .AND. A59 .GT. 0)\n"
-	     "         X = 1\n"
-	     "      END DO\n",
-	     "      DO 1 WHILE (A00 .GT. 0 .AND.\n"
-	     "     +   A01 .GT. 0 .AND. A02 .GT. 0 .AND. A03 .GT. 0 .AND.\n"
-	     "     +   A04 .GT. 0 .AND. A05 .GT. 0 .AND. A06 .GT. 0 .AND.\n"
-	     "     +   A07 .GT. 0 .AND. A08 .GT. 0 .AND. A09 .GT. 0 .AND.\n"
-	     "     +   A10 .GT. 0 .AND. A11 .GT. 0 .AND. A12 .GT. 0 .AND.\n"
-	     "     +   A13 .GT. 0 .AND. A14 .GT. 0 .AND. A15 .GT. 0 .AND.\n"
-	     "     +   A16 .GT. 0 .AND. A17 .GT. 0 .AND. A18 .GT. 0 .AND.\n"
-	     "     +   A19 .GT. 0 .AND. A20 .GT. 0 .AND. A21 .GT. 0 .AND.\n"
-	     "     +   A22 .GT. 0 .AND. A23 .GT. 0 .AND. A24 .GT. 0 .AND.\n"
-	     "     +   A25 .GT. 0 .AND. A26 .GT. 0 .AND. A27 .GT. 0 .AND.\n"
-	     "     +   A28 .GT. 0 .AND. A29 .GT. 0 .AND. A30 .GT. 0 .AND.\n"
-	     "     +   A31 .GT. 0 .AND. A32 .GT. 0 .AND. A33 .GT. 0 .AND.\n"
-	     "     +   A34 .GT. 0 .AND. A35 .GT. 0 .AND. A36 .GT. 0 .AND.\n"
-	     "     +   A37 .GT. 0 .AND. A38 .GT. 0 .AND. A39 .GT. 0 .AND.\n"
-	     "     +   A40 .GT. 0 .AND. A41 .GT. 0 .AND. A42 .GT. 0 .AND.\n"
-	     "     +   A43 .GT. 0 .AND. A44 .GT. 0 .AND. A45 .GT. 0 .AND.\n"
-	     "     +   A46 .GT. 0 .AND. A47 .GT. 0 .AND. A48 .GT. 0 .AND.\n"
-	     "     +   A49 .GT. 0 .AND. A50 .GT. 0 .AND. A51 .GT. 0 .AND.\n"
-	     "     +   A52 .GT. 0 .AND. A53 .GT. 0 .AND. A54 .GT. 0 .AND.\n"
-	     "     +   A55 .GT. 0 .AND. A56 .GT. 0 .AND. A57 .GT. 0 .AND.\n"
-	     "     +   A58 .GT. 0 .AND. A59 .GT. 0)\n"
-	     "         X = 1\n"
-	     "    1 CONTINUE\n",
+	     "      DO WHILE (A00 .GT. 0 .AND.\n" + conditions + "         X = 1\n      END DO\n",
+	     "      DO 1 WHILE (A00 .GT. 0 .AND.\n" + conditions +
+	         "         X = 1\n    1 CONTINUE\n",
 	     "Too many continuation lines at line 1\n"},
 	});
 }
