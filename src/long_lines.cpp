@@ -105,14 +105,12 @@ LongLine after_first_piece(const Input &in, const char *p, int raw)
 void write_rest(LongLine &rest, const Input &in, const char *p, int raw)
 {
 	write_piece(rest, in, p, raw);
-	if (rest.closing > 0 && p[raw - 1] == '\n') {
-		put_closing_line(rest.closing, raw >= 2 && p[raw - 2] == '\r' ? "\r\n" : "\n");
-		rest.closing = 0;
-	}
+	if (p[raw - 1] == '\n')
+		put_closing_lines(rest.closing, raw >= 2 && p[raw - 2] == '\r' ? "\r\n" : "\n");
 }
 
 void finish_long_line(const Input &in, const char *p, int raw, std::size_t line_rest,
-                      std::size_t taken, int32_t closing)
+                      std::size_t taken, Closing closing)
 {
 	LongLine rest = after_first_piece(in, p, raw);
 	rest.start = p;
@@ -125,8 +123,7 @@ void finish_long_line(const Input &in, const char *p, int raw, std::size_t line_
 	}
 	if (rest.way == LongLine::end && end[-1] != '\n')
 		put_char('\n');
-	if (closing > 0)
-		put_closing_line(closing, line_rest >= 2 && end[-2] == '\r' ? "\r\n" : "\n");
+	put_closing_lines(closing, line_rest >= 2 && end[-2] == '\r' ? "\r\n" : "\n");
 	comment_out(end, taken - line_rest);
 }
 

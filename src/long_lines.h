@@ -8,6 +8,7 @@
 
 #include "input.h"
 #include "line_rules.h"
+#include "rewrite.h"
 
 namespace looplab {
 
@@ -26,9 +27,9 @@ struct LongLine {
 	const char *start = nullptr;
 	unsigned long fills = 0;
 	bool cr = false; // the last piece written ended with a CR
-	// The loop whose closing line goes behind the line's end (its labelled
-	// END DO stands on it), 0 when none.
-	int32_t closing = 0;
+	// The lines that go behind the line's end (a labelled END DO, or one
+	// whose loop has an exit label, stands on it).
+	Closing closing;
 };
 
 // Where the rest of a line goes whose first piece, the raw characters at
@@ -41,10 +42,9 @@ void write_rest(LongLine &rest, const Input &in, const char *p, int raw);
 
 // A long line whose rewrite, of its first piece, the raw characters at p,
 // took the taken bytes behind it: the rest of the line, line_rest bytes,
-// goes as any line's rest goes, piece by piece, then the closing line of
-// the loop closing (0 when none), and the statement's lines behind it
-// become comment lines.
+// goes as any line's rest goes, piece by piece, then the closing lines,
+// and the statement's lines behind it become comment lines.
 void finish_long_line(const Input &in, const char *p, int raw, std::size_t line_rest,
-                      std::size_t taken, int32_t closing);
+                      std::size_t taken, Closing closing);
 
 } // namespace looplab

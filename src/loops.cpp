@@ -53,7 +53,7 @@ bool begins(const char *p, const char *word)
 		break;
 	}
 	if (has_label) {
-		lp.closing = write_labelled_end(src, s, tail, n, rest_follows(src));
+		lp.closing.end = write_labelled_end(src, s, tail, n, rest_follows(src));
 	} else {
 		write_continue(n, src, s, tail);
 	}
@@ -466,14 +466,15 @@ bool convert_line(Loops &lp, const Source &src, int i, std::size_t *taken, std::
 			write_continue(part.act.n, src, part.st.keyword, part.st.after_keyword);
 			break;
 		case Act::labelled_end:
-			lp.closing = write_labelled_end(src, part.st.keyword, part.st.after_keyword,
-			                                part.act.n, rest_follows(src));
+			lp.closing.end =
+			    write_labelled_end(src, part.st.keyword, part.st.after_keyword,
+			                       part.act.n, rest_follows(src));
 			break;
 		case Act::none:
 			return false;
 		}
 	} else {
-		lp.closing = write_split(src, parts.data(), n);
+		lp.closing.end = write_split(src, parts.data(), n);
 	}
 	*taken = extent;
 	if (extent > 0 && last.line_rest > 0)

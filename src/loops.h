@@ -9,6 +9,7 @@
 #include "labels.h"
 #include "line_rules.h"
 #include "loop_stack.h"
+#include "rewrite.h"
 #include "whole_statement.h"
 
 namespace looplab {
@@ -19,9 +20,9 @@ struct Loops {
 	int32_t label; // the label handed out last in the current routine, 0 when none
 	LoopStack stack;
 	Statement statement; // the statement being judged
-	// The loop whose closing line waits for the rest of its labelled END
-	// DO's line, longer than a piece, 0 when none.
-	int32_t closing = 0;
+	// The lines that wait for the rest of an END DO's line, longer than a
+	// piece.
+	Closing closing;
 };
 
 // Empties the stack and sets the label counter to 0; new labels are taken

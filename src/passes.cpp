@@ -40,14 +40,14 @@ struct Pass2 {
 	Loops77 loops77;
 };
 
-// The loop whose closing line waits for the end of the line just
-// converted, longer than a piece; 0 when none.
-int32_t take_closing(Pass2 &ps)
+// The lines that wait for the end of the line just converted, longer
+// than a piece.
+Closing take_closing(Pass2 &ps)
 {
-	int32_t &closing = ps.f77 ? ps.loops77.closing : ps.loops.closing;
-	int32_t n = closing;
-	closing = 0;
-	return n;
+	Closing &closing = ps.f77 ? ps.loops77.closing : ps.loops.closing;
+	Closing c = closing;
+	closing = Closing();
+	return c;
 }
 
 // One piece of the input.
@@ -558,8 +558,7 @@ Result run_passes(Input &in, Reading how)
 	// does a labelled END DO there, before the line that ends its loop.
 	if (ps.rest.way == LongLine::end)
 		put_char('\n');
-	if (ps.rest.closing > 0)
-		put_closing_line(ps.rest.closing, "\n");
+	put_closing_lines(ps.rest.closing, "\n");
 	// Loops are left open only when the whole input has been seen.
 	if (!in.failed && output_ok()) {
 		if (ps.f77)

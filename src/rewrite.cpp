@@ -340,6 +340,15 @@ int32_t write_labelled_end(const Source &src, int s, int tail, int32_t n, bool r
 	return 0;
 }
 
+void put_closing_lines(Closing &c, const char *eol)
+{
+	if (c.end > 0)
+		put_closing_line(c.end, eol);
+	if (c.exit > 0)
+		put_closing_line(c.exit, eol);
+	c = Closing();
+}
+
 void put_closing_line(int32_t n, const char *eol)
 {
 	if (!at_line_start())

@@ -78,6 +78,16 @@ int32_t write_labelled_end(const Source &src, int s, int tail, int32_t n, bool r
 // END DO, with the line end eol; on a line of its own.
 void put_closing_line(int32_t n, const char *eol);
 
+// The lines that go behind a line longer than a piece once it has ended:
+// the end of a loop behind its labelled END DO, then the loop's exit
+// label; 0 where there is none.
+struct Closing {
+	int32_t end = 0, exit = 0;
+};
+
+// Writes them, each with the line end eol, and empties c.
+void put_closing_lines(Closing &c, const char *eol);
+
 // Whether the rest of the line in src, longer than a piece, follows it in
 // src.after.
 inline bool rest_follows(const Source &src)

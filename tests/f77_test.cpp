@@ -984,6 +984,14 @@ TEST(F77, EndDoLongerThanAPiece)
 	    {"DO on a continuation line",
 	     "      DO I=1,N\n      END" + end + "\n     &DO\nC after\n",
 	     "      DO 1 I=1,N\n    1 CONTINUE" + cx + "\nC    &DO\nC after\n"},
+	    {"the exit label of an EXIT behind the line",
+	     "      DO I=1,N\n        IF (I .EQ. 3) EXIT\n      END DO" + x + "\n",
+	     "      DO 1 I=1,N\n        IF (I .EQ. 3) GO TO 2\n    1 CONTINUE" + cx +
+	         "\n    2 CONTINUE\n"},
+	    {"labelled, with an EXIT",
+	     "      DO I=1,N\n        IF (I .EQ. 3) EXIT\n   20 END DO" + x + "\r\n",
+	     "      DO 1 I=1,N\n        IF (I .EQ. 3) GO TO 2\n   20 CONTINUE" + cx +
+	         "\r\n    1 CONTINUE\r\n    2 CONTINUE\r\n"},
 	    {"labelled, DO on a continuation line",
 	     "      DO I=1,N\n   20 END" + end + "\n     &DO\nC after\n",
 	     "      DO 1 I=1,N\n   20 CONTINUE" + cx + "\n    1 CONTINUE\nC    &DO\nC after\n"},

@@ -333,19 +333,25 @@ bool close_loop(Loops77 &lp, const Source &src, const Look77 &lk)
 	if (!lk.whole) {
 		// Not read whole: the default rewrite of a converted loop's end,
 		// when its keyword stands on this line.
-		if (e.kind == Kind77::counted && lk.st.keyword >= 0 && e.exit == 0) {
+		if (e.kind == Kind77::counted && lk.st.keyword >= 0) {
 			// A "!" comment stays on such a line.
 			if (lp.w.any_bang)
 				cannot("loop", src.line_no);
 			if (labelled)
-				lp.closing =
+				lp.closing.end =
 				    write_labelled_end(src, lk.st.keyword, lk.st.after_keyword,
 				                       e.top, rest_follows(src));
 			else
 				write_continue(e.top, src, lk.st.keyword, lk.st.after_keyword);
+			// The exit label of an EXIT goes behind the line, and behind the
+			// rest of one longer than a piece.
+			std::size_t extent = lk.st.continuation_lines > 0 ? lk.st.extent : 0;
+			if (e.exit > 0 && rest_follows(src))
+				lp.closing.exit = e.exit;
+			else if (e.exit > 0)
+				put_closing_line(e.exit, src.end());
 			// Its continuation lines become comment lines, behind the rest
 			// of a line longer than a piece, which the pass writes.
-			std::size_t extent = lk.st.continuation_lines > 0 ? lk.st.extent : 0;
 			if (extent > 0 && lk.st.line_rest > 0)
 				lp.line_rest = lk.st.line_rest;
 			else
@@ -373,9 +379,9 @@ bool close_loop(Loops77 &lp, const Source &src, const Look77 &lk)
 			rw.set_label = set;
 			if (one) {
 				if (labelled)
-					lp.closing = write_labelled_end(src, lk.st.keyword,
-					                                lk.st.after_keyword, e.top,
-					                                rest_follows(src));
+					lp.closing.end = write_labelled_end(
+					    src, lk.st.keyword, lk.st.after_keyword, e.top,
+					    rest_follows(src));
 				else
 					write_continue(e.top, src, lk.st.keyword, lk.st.after_keyword);
 				return true;

@@ -13,6 +13,7 @@
 #include "f77/split77.h"
 #include "f77/statement77.h"
 #include "labels.h"
+#include "rewrite.h"
 #include "line_rules.h"
 #include "f77/findings77.h"
 #include "whole_statement.h"
@@ -39,9 +40,9 @@ struct Loops77 {
 	Closers closers;
 	Statement w; // the statement being rewritten
 	Split77 split; // a line of several statements, parted
-	// The loop whose closing line waits for the rest of its labelled END
-	// DO's line, longer than a piece, 0 when none.
-	int32_t closing = 0;
+	// The lines that wait for the rest of an END DO's line, longer than a
+	// piece.
+	Closing closing;
 	// Of the bytes the last rewrite took behind its line, those that are
 	// the rest of that line, longer than a piece: for the pass to write.
 	std::size_t line_rest = 0;
