@@ -105,7 +105,7 @@ LongLine after_first_piece(const Input &in, const char *p, int raw)
 void write_rest(LongLine &rest, const Input &in, const char *p, int raw)
 {
 	write_piece(rest, in, p, raw);
-	if (p[raw - 1] == '\n')
+	if ((rest.closing.end > 0 || rest.closing.exit > 0) && p[raw - 1] == '\n')
 		put_closing_lines(rest.closing, raw >= 2 && p[raw - 2] == '\r' ? "\r\n" : "\n");
 }
 

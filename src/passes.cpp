@@ -50,6 +50,17 @@ Closing take_closing(Pass2 &ps)
 	return c;
 }
 
+// What a rewrite took behind its line; of that, what --f77 says is the
+// rest of a line longer than a piece, for the pass to write.
+std::size_t took(Pass2 &ps, std::size_t taken)
+{
+	if (ps.f77) {
+		ps.line_rest = ps.loops77.line_rest;
+		ps.loops77.line_rest = 0;
+	}
+	return taken;
+}
+
 // One piece of the input.
 struct Piece {
 	const char *text; // its first character
@@ -223,7 +234,7 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 	std::size_t taken;
 	if (f77 ? convert_line77(ps.loops77, src, i, &taken, false)
 	        : convert_line(ps.loops, src, i, &taken, &ps.line_rest))
-		return taken;
+		return took(ps, taken);
 	int cut = brace ? continued_cut(in, pc.text, pc.raw) : -1;
 	if (cut < 0) {
 		copy_to_brace(src, 0);
@@ -325,13 +336,8 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 		look_behind(src, in, pc);
 		src.may_go_on = may_go_on > 0;
 		if (f77 ? convert_line77(ps.loops77, src, i, &taken, plain)
-		        : convert_line(ps.loops, src, i, &taken, &ps.line_rest)) {
-			if (f77) {
-				ps.line_rest = ps.loops77.line_rest;
-				ps.loops77.line_rest = 0;
-			}
-			return taken;
-		}
+		        : convert_line(ps.loops, src, i, &taken, &ps.line_rest))
+			return took(ps, taken);
 	}
 	plain_copy(pc, brace);
 	return 0;
