@@ -379,8 +379,21 @@ void comment_out(const char *p, std::size_t extent)
 			} else if (line[0] == '*') {
 				put_char('C');
 				put(line + 1, std::size_t(n - 1));
-			} else {
+			} else if (is_comment_mark(line[0]) ||
+			           kept_as_is(line, n, skip_blanks(line, n))) {
 				put(line, std::size_t(n));
+			} else {
+				// Blanks up to column 72 or up to a remark, which is cut as
+				// on any line that is no comment line.
+				// (CR LF where the line ends so, else LF.)
+				int cut = brace_cut_in(line, n, 0);
+				bool whole = std::size_t(n) == end - at;
+				put(line, std::size_t(cut));
+				if (cut < n)
+					put_text(whole && n >= 2 && line[n - 2] == '\r' &&
+					                 line[n - 1] == '\n'
+					             ? "\r\n"
+					             : "\n");
 			}
 		}
 		at = end;

@@ -920,6 +920,9 @@ TEST(Loops, CompletedBehindCommentLines)
 	    {"a line of blanks longer than a piece",
 	     "      DO WHILE (I\n" + repeat(' ', 150) + "X\n     + .LT. 3)\n      END DO\n",
 	     "      DO 1 WHILE (I\n" + repeat(' ', 150) + "X\n     + .LT. 3)\n    1 CONTINUE\n"},
+	    {"an END DO continued behind a line of blanks up to a remark",
+	     "      DO I=1,2\n      END\n      { r\n     &DO\n",
+	     "      DO 1 I=1,2\n    1 CONTINUE\n      \nC    &DO\n"},
 	    // A line complete on its own goes on behind one too: END DO and X = 2
 	    // are the assignment ENDDOX = 2.
 	    {"a statement that a line of blanks up to a remark parts",
