@@ -130,21 +130,6 @@ extern "C" void stop_all(int sig)
 	::raise(sig);
 }
 
-void catch_stops_of_all()
-{
-	sigset_t all = stopping_signals();
-	for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) {
-		struct sigaction old;
-		if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
-			continue;
-		struct sigaction sa;
-		std::memset(&sa, 0, sizeof sa);
-		sa.sa_handler = stop_all;
-		sa.sa_mask = all;
-		::sigaction(sig, &sa, nullptr);
-	}
-}
-
 // The process of one file: exactly the single-file conversion, onto a
 // temporary name that becomes the output's once the file is whole, with
 // its messages prefixed by the input's name.
@@ -238,7 +223,7 @@ int convert_many(const Command &c)
 	n_slots = int(jobs);
 	sigset_t all = stopping_signals(), before;
 	::sigprocmask(SIG_BLOCK, &all, &before);
-	catch_stops_of_all();
+	catch_stopping_signals(stop_all);
 	::sigprocmask(SIG_SETMASK, &before, nullptr);
 
 	std::size_t next = 0, failures = 0;

@@ -34,23 +34,6 @@ extern "C" void on_stop(int sig)
 	::raise(sig);
 }
 
-// A signal that whoever started the run ignores (nohup, a background job
-// of a shell) stays ignored.
-void catch_stops()
-{
-	sigset_t all = stopping_signals();
-	for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) {
-		struct sigaction old;
-		if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
-			continue;
-		struct sigaction sa;
-		std::memset(&sa, 0, sizeof sa);
-		sa.sa_handler = on_stop;
-		sa.sa_mask = all;
-		::sigaction(sig, &sa, nullptr);
-	}
-}
-
 // Holds the stopping signals back while the output and the name to remove
 // change together.
 struct HoldSignals {
@@ -139,11 +122,26 @@ sigset_t stopping_signals()
 	return set;
 }
 
+void catch_stopping_signals(void (*handler)(int))
+{
+	sigset_t all = stopping_signals();
+	for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) {
+		struct sigaction old;
+		if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+			continue;
+		struct sigaction sa;
+		std::memset(&sa, 0, sizeof sa);
+		sa.sa_handler = handler;
+		sa.sa_mask = all;
+		::sigaction(sig, &sa, nullptr);
+	}
+}
+
 int convert_file(const FileJob &job)
 {
 	{
 		HoldSignals hold;
-		catch_stops();
+		catch_stopping_signals(on_stop);
 	}
 	// The many-files form starts each process with the signals held.
 	sigset_t all = stopping_signals();

@@ -29,6 +29,11 @@ bool free_form_name(const char *path);
 // SIGTERM, SIGINT, SIGHUP, SIGPIPE.
 sigset_t stopping_signals();
 
+// Makes handler catch each stopping signal, the others held while it runs;
+// a signal that whoever started the run ignores (nohup, a background job
+// of a shell) stays ignored.
+void catch_stopping_signals(void (*handler)(int));
+
 // Converts the file, says what there is to say and writes the messages out.
 // A run that fails, or that a stopping signal ends, leaves no output file
 // behind (only a regular file it opened is removed). Returns the exit
