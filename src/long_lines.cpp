@@ -11,13 +11,17 @@ namespace looplab {
 
 namespace {
 
-// The line end behind a remark cut, for the piece that ends the line, the
-// raw characters at p: CR LF when the line ends so.
-void end_line(const LongLine &rest, const char *p, int raw)
+// The line end of the line whose last piece is the raw characters at p:
+// CR LF when it ends so, its CR at the end of the piece before too.
+const char *line_end_of(const LongLine &rest, const char *p, int raw)
 {
 	bool crlf = raw >= 2 ? p[raw - 2] == '\r' : rest.cr;
-	put_text(crlf ? "\r\n" : "\n");
+	return crlf ? "\r\n" : "\n";
 }
+
+// The line end behind a remark cut, for the piece that ends the line, the
+// raw characters at p.
+void end_line(const LongLine &rest, const char *p, int raw) { put_text(line_end_of(rest, p, raw)); }
 
 // A piece of a line whose remark was cut, the raw characters at p, n of
 // them before any zero byte: the line end comes with the piece that ends
@@ -106,7 +110,8 @@ void write_rest(LongLine &rest, const Input &in, const char *p, int raw)
 {
 	write_piece(rest, in, p, raw);
 	if ((rest.closing.end > 0 || rest.closing.exit > 0) && p[raw - 1] == '\n')
-		put_closing_lines(rest.closing, raw >= 2 && p[raw - 2] == '\r' ? "\r\n" : "\n");
+		put_closing_lines(rest.closing, line_end_of(rest, p, raw));
+	rest.cr = p[raw - 1] == '\r';
 }
 
 void finish_long_line(const Input &in, const char *p, int raw, std::size_t line_rest,
@@ -115,6 +120,7 @@ void finish_long_line(const Input &in, const char *p, int raw, std::size_t line_
 	LongLine rest = after_first_piece(in, p, raw);
 	rest.start = p;
 	rest.fills = in.fills;
+	rest.closing = closing;
 	const char *q = p + raw, *end = q + line_rest;
 	while (q < end) {
 		int n = end - q > max_piece ? max_piece : int(end - q);
@@ -123,7 +129,6 @@ void finish_long_line(const Input &in, const char *p, int raw, std::size_t line_
 	}
 	if (rest.way == LongLine::end && end[-1] != '\n')
 		put_char('\n');
-	put_closing_lines(closing, line_rest >= 2 && end[-2] == '\r' ? "\r\n" : "\n");
 	comment_out(end, taken - line_rest);
 }
 

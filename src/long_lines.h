@@ -26,7 +26,7 @@ struct LongLine {
 	// may stand before the piece that holds its H.
 	const char *start = nullptr;
 	unsigned long fills = 0;
-	bool cr = false; // the last piece written ended with a CR
+	bool cr = false; // the last piece ended with a CR
 	// The lines that go behind the line's end (a labelled END DO, or one
 	// whose loop has an exit label, stands on it).
 	Closing closing;

@@ -640,6 +640,11 @@ TEST(Loops, LabelledEndDo)
 	    {"longer than a piece, CR LF", "      DO I=1,N\r\n   20 END DO" + x + "\r\n",
 	     "      DO 1 I=1,N\r\n   20 CONTINUE" + cx + "\r\n    1 CONTINUE\r\n"},
 	    {"longer than a piece, no newline at the end", lines, out + "\n    1 CONTINUE\n"},
+	    // (The CR ends the line's second piece, its LF begins the third.)
+	    {"longer than a piece, CR LF across pieces",
+	     "      DO I=1,N\r\n   20 END DO" + x + repeat('X', 125) + "\r\n",
+	     "      DO 1 I=1,N\r\n   20 CONTINUE" + cx + repeat('X', 125) +
+	         "\r\n    1 CONTINUE\r\n"},
 	    {"longer than a piece, a remark in its rest", lines + " {r\n",
 	     out + " \n    1 CONTINUE\n"},
 	    {"longer than a piece, a zero in its rest", lines + "\0y\n      X = 1\n"s,
