@@ -123,18 +123,23 @@ inline Keywords keywords_begun(char a, char b)
 	                letter_at[1][static_cast<unsigned char>(b)]);
 }
 
-// Whether the n significant letters at sig (blanks dropped, upper case)
-// may begin a keyword of the set, or begin with its lead: they agree with
-// it as far as both go.
+// How many of the n significant letters at sig (blanks dropped, upper
+// case) agree with the lead of keyword k, at most its lead's length.
+inline int agreeing(const char *sig, int n, int k)
+{
+	const char *w = keywords[k].word;
+	int j = 0;
+	while (j < n && j < keywords[k].lead && sig[j] == w[j])
+		j++;
+	return j;
+}
+
+// Whether the n significant letters at sig may begin a keyword of the set,
+// or begin with its lead: they agree with it as far as both go.
 inline bool may_begin(const char *sig, int n, Keywords set)
 {
 	for (int k = 0; k < n_keywords; k++) {
-		if (!(set >> k & 1))
-			continue;
-		const char *w = keywords[k].word;
-		int j = 0;
-		while (j < n && j < keywords[k].lead && sig[j] == w[j])
-			j++;
+		int j = set >> k & 1 ? agreeing(sig, n, k) : -1;
 		if (j == n || j == keywords[k].lead)
 			return true;
 	}
@@ -145,16 +150,9 @@ inline bool may_begin(const char *sig, int n, Keywords set)
 // keyword of the set.
 inline bool begins_with_keyword(const char *sig, int n, Keywords set)
 {
-	for (int k = 0; k < n_keywords; k++) {
-		if (!(set >> k & 1))
-			continue;
-		const char *w = keywords[k].word;
-		int j = 0;
-		while (j < n && j < keywords[k].lead && sig[j] == w[j])
-			j++;
-		if (j == keywords[k].lead)
+	for (int k = 0; k < n_keywords; k++)
+		if (set >> k & 1 && agreeing(sig, n, k) == keywords[k].lead)
 			return true;
-	}
 	return false;
 }
 
