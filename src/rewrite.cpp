@@ -293,8 +293,7 @@ struct Line {
 	}
 	// (A line longer than a piece has its rest written behind this one,
 	// as it stands.)
-	bool long_line = src.len > 0 && src.p[src.len - 1] != '\n' && src.after_len > 0;
-	if ((!past && !moved) || long_line) {
+	if ((!past && !moved) || rest_follows(src)) {
 		rewritten.write();
 		if (past)
 			report_past(src.line_no);
