@@ -203,12 +203,14 @@ Quick quick_look(const Source &src, int *at, long *stmt_label)
 	case 'E': {
 		int k = next_sig(j + 1);
 		if (k >= text)
-			return !goes_on(src) ? Quick::unchanged : Quick::judge; // END
+			return !goes_on(src) ? Quick::unchanged : Quick::judge; // EN
 		if (uppercase(p[k]) != 'D')
 			return part_of_statement(p[k]) ? Quick::unchanged : Quick::judge;
 		int d = next_sig(k + 1);
-		if (d >= text || uppercase(p[d]) != 'D')
-			return d < text && part_of_statement(p[d]) ? Quick::unchanged : Quick::judge;
+		if (d >= text)
+			return !goes_on(src) ? Quick::unchanged : Quick::judge; // END
+		if (uppercase(p[d]) != 'D')
+			return part_of_statement(p[d]) ? Quick::unchanged : Quick::judge;
 		// END DO or ENDDO, and nothing but blanks behind.
 		if (!plain || d + 1 >= text || uppercase(p[d + 1]) != 'O' || next_sig(d + 2) != text ||
 		    goes_on(src))

@@ -171,6 +171,10 @@ std::size_t before_trailing_comments(const char *data, std::size_t low, std::siz
 {
 	if (known)
 		*known = false;
+	// A blank or 0 in column 6 with no TAB before it: no continuation line.
+	if (raw > 5 && (p[5] == ' ' || p[5] == '0') && p[0] != '\t' && p[1] != '\t' &&
+	    p[2] != '\t' && p[3] != '\t' && p[4] != '\t')
+		return false;
 	Field f = field_of(p, raw);
 	if (f.kind != LineKind::continuation)
 		return false;

@@ -57,6 +57,22 @@ bool open_at(const Input &in, const char *p, int raw, Constant &st, int *from,
 #endif
 }
 
+// How many of the 8 characters at p are SPACEs before the first that is
+// none, 8 when all are.
+[[gnu::always_inline]] inline int spaces_of_eight(const char *p)
+{
+	uint64_t w;
+	std::memcpy(&w, p, 8);
+	w ^= 0x2020202020202020ULL;
+	if (w == 0)
+		return 8;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+	return __builtin_ctzll(w) / 8;
+#else
+	return __builtin_clzll(w) / 8;
+#endif
+}
+
 // The initial line whose statement goes on behind the comment lines that
 // end with the line at from (raw characters at hand), when that is a
 // comment line and the line behind it a continuation line: where it
@@ -121,6 +137,9 @@ inline Source after_line(const char *p, int raw, const char *end)
 		// Six blanks and a statement: the common case.
 		if (end - q > 8 && six_spaces(q)) {
 			const char *k = q + 6, *field_end = q + last_column;
+			// (Eight at a time where they lie at hand.)
+			if (end - q > 14)
+				k += spaces_of_eight(k);
 			while (k < end && k < field_end && *k == ' ')
 				k++;
 			if (k < end && k < field_end && !is_blank(*k) && *k != '!' && *k != '{' &&
