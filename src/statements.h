@@ -73,6 +73,30 @@ bool open_at(const Input &in, const char *p, int raw, Constant &st, int *from,
 #endif
 }
 
+// Whether the line at q, the bytes at hand ending at end, is plainly an
+// initial line, as field_of would find: six SPACEs and a significant
+// character (not "!" or "{", which begin comments) within the next eight.
+// False does not mean it is none: field_of tells.
+[[gnu::always_inline]] inline bool plainly_initial(const char *q, const char *end)
+{
+	if (end - q <= 14 || !six_spaces(q))
+		return false;
+	int k = spaces_of_eight(q + 6);
+	if (k == 8)
+		return false;
+	char c = q[6 + k];
+	return !is_blank(c) && c != '!' && c != '{' && c != 0;
+}
+
+// Whether the line at q, of n characters, is plainly a continuation line,
+// as field_of would find: five SPACEs and a mark in column 6 (neither a
+// blank nor 0). False does not mean it is none.
+[[gnu::always_inline]] inline bool plainly_continuation(const char *q, int n)
+{
+	return n > 6 && q[0] == ' ' && q[1] == ' ' && q[2] == ' ' && q[3] == ' ' && q[4] == ' ' &&
+	       !is_blank(q[5]) && q[5] != '0' && q[5] != 0;
+}
+
 // The initial line whose statement goes on behind the comment lines that
 // end with the line at from (raw characters at hand), when that is a
 // comment line and the line behind it a continuation line: where it
@@ -135,11 +159,10 @@ inline Source after_line(const char *p, int raw, const char *end)
 		end = q + 4096;
 	while (q < end) {
 		// Six blanks and a statement: the common case.
+		if (plainly_initial(q, end))
+			return false;
 		if (end - q > 8 && six_spaces(q)) {
 			const char *k = q + 6, *field_end = q + last_column;
-			// (Eight at a time where they lie at hand.)
-			if (end - q > 14)
-				k += spaces_of_eight(k);
 			while (k < end && k < field_end && *k == ' ')
 				k++;
 			if (k < end && k < field_end && !is_blank(*k) && *k != '!' && *k != '{' &&

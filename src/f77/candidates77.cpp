@@ -27,14 +27,11 @@ bool continuation_holds(const Source &src, char a, char b, char c, char d)
 		if (!nl)
 			return true;
 		int n = int(nl - q) + 1;
-		// Five blanks and a mark in column 6: the common continuation
-		// line; six blanks and a statement: an initial line.
-		bool continuation = n > 6 && q[0] == ' ' && q[1] == ' ' && q[2] == ' ' &&
-		                    q[3] == ' ' && q[4] == ' ' && !is_blank(q[5]) && q[5] != '0' &&
-		                    q[5] != 0;
+		bool continuation = plainly_continuation(q, n);
 		if (!continuation) {
-			if (n > 7 && six_spaces(q) && !is_blank(q[6]) && q[6] != '!' &&
-			    q[6] != '{' && q[6] != 0)
+			if (plainly_initial(q, end) ||
+			    (n > 7 && six_spaces(q) && !is_blank(q[6]) && q[6] != '!' &&
+			     q[6] != '{' && q[6] != 0))
 				return false;
 			LineKind kind = field_of(q, n > max_piece ? max_piece : n).kind;
 			if (kind == LineKind::initial)
@@ -63,13 +60,16 @@ bool semicolon_behind(const Source &src)
 	if (window)
 		end = q + 4096;
 	while (q < end) {
+		if (plainly_initial(q, end))
+			return false;
 		const char *nl =
 		    static_cast<const char *>(std::memchr(q, '\n', std::size_t(end - q)));
 		if (!nl && window)
 			return true;
 		const char *e = nl ? nl + 1 : end;
 		int n = int(e - q);
-		LineKind kind = field_of(q, n > max_piece ? max_piece : n).kind;
+		LineKind kind = plainly_continuation(q, n) ? LineKind::continuation
+		                                           : field_of(q, n > max_piece ? max_piece : n).kind;
 		if (kind == LineKind::initial)
 			return false;
 		if (kind == LineKind::continuation && std::memchr(q, ';', std::size_t(e - q)))
