@@ -8,20 +8,7 @@ namespace looplab {
 
 int skip_blanks(const char *p, int n)
 {
-	int i = 0;
-	// Runs of spaces are stepped over eight at a time.
-#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-	constexpr uint64_t spaces = 0x2020202020202020ULL;
-	while (i + 8 <= n) {
-		uint64_t w;
-		std::memcpy(&w, p + i, 8);
-		if (uint64_t x = w ^ spaces) {
-			i += __builtin_ctzll(x) >> 3;
-			break;
-		}
-		i += 8;
-	}
-#endif
+	int i = skip_spaces(p, 0, n);
 	while (i < n && is_blank(p[i]))
 		i++;
 	return i;

@@ -3,6 +3,7 @@
 // the remark cut.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -19,16 +20,44 @@ constexpr int last_column = 72;
 // Continuation lines a statement may have, as Fortran 77 allows.
 constexpr int max_continuations = 19;
 
+// What a character is to the tests below, one bit each: looked up in one
+// load, where a test of ranges takes several.
+// char_text: none of the characters that keep a line's first significant
+// one from beginning a statement: a blank, "!" or "{" (which begin
+// comments) or a zero byte.
+enum : uint8_t { char_blank = 1, char_digit = 2, char_letter = 4, char_name = 8, char_text = 16 };
+
+constexpr std::array<uint8_t, 256> make_char_classes()
+{
+	std::array<uint8_t, 256> t{};
+	for (int c = 0; c < 256; c++) {
+		bool blank = c == ' ' || (c >= '\t' && c <= '\r');
+		bool digit = c >= '0' && c <= '9';
+		bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+		t[std::size_t(c)] = uint8_t((blank ? char_blank : 0) | (digit ? char_digit : 0) |
+		                            (letter ? char_letter : 0) |
+		                            (letter || digit || c == '_' ? char_name : 0) |
+		                            (!blank && c != '!' && c != '{' && c != 0 ? char_text : 0));
+	}
+	return t;
+}
+inline constexpr std::array<uint8_t, 256> char_classes = make_char_classes();
+
+inline bool char_is(char c, uint8_t what)
+{
+	return char_classes[static_cast<unsigned char>(c)] & what;
+}
+
 // TAB, LF, VT, FF, CR and SPACE; nothing else.
-inline bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+inline bool is_blank(char c) { return char_is(c, char_blank); }
 
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // A letter in either case.
-inline bool is_letter(char c) { return unsigned((c | 0x20) - 'a') < 26; }
+inline bool is_letter(char c) { return char_is(c, char_letter); }
 
 // A character of a name: a letter, a digit or "_".
-inline bool is_name_char(char c) { return is_letter(c) || is_digit(c) || c == '_'; }
+inline bool is_name_char(char c) { return char_is(c, char_name); }
 
 // Folds a to z into A to Z and leaves every other character alone.
 inline char uppercase(char c) { return char(c - (unsigned(c - 'a') < 26u ? 32 : 0)); }
@@ -124,6 +153,37 @@ inline int before_zero(const char *p, int n)
 
 // The first position of p[0..n) that holds no blank, or n.
 int skip_blanks(const char *p, int n);
+
+// How many of the 8 characters at p are SPACEs before the first that is
+// none, 8 when all are.
+inline int spaces_of_eight(const char *p)
+{
+	uint64_t w;
+	std::memcpy(&w, p, 8);
+	w ^= 0x2020202020202020ULL;
+	if (w == 0)
+		return 8;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+	return __builtin_ctzll(w) / 8;
+#else
+	return __builtin_clzll(w) / 8;
+#endif
+}
+
+// The first position from k of p[..n) that holds no SPACE, or n. Runs of
+// spaces are stepped over eight at a time.
+inline int skip_spaces(const char *p, int k, int n)
+{
+	while (k + 8 <= n) {
+		int s = spaces_of_eight(p + k);
+		k += s;
+		if (s < 8)
+			return k;
+	}
+	while (k < n && p[k] == ' ')
+		k++;
+	return k;
+}
 
 // Value of a label field: the first five characters of text (fewer when
 // n is smaller), blanks of SPACE and TAB, one sign, then digits, among

@@ -57,22 +57,6 @@ bool open_at(const Input &in, const char *p, int raw, Constant &st, int *from,
 #endif
 }
 
-// How many of the 8 characters at p are SPACEs before the first that is
-// none, 8 when all are.
-[[gnu::always_inline]] inline int spaces_of_eight(const char *p)
-{
-	uint64_t w;
-	std::memcpy(&w, p, 8);
-	w ^= 0x2020202020202020ULL;
-	if (w == 0)
-		return 8;
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-	return __builtin_ctzll(w) / 8;
-#else
-	return __builtin_clzll(w) / 8;
-#endif
-}
-
 // Whether the line at q, the bytes at hand ending at end, is plainly an
 // initial line, as field_of would find: six SPACEs and a significant
 // character (not "!" or "{", which begin comments) within the next eight.
@@ -84,8 +68,7 @@ bool open_at(const Input &in, const char *p, int raw, Constant &st, int *from,
 	int k = spaces_of_eight(q + 6);
 	if (k == 8)
 		return false;
-	char c = q[6 + k];
-	return !is_blank(c) && c != '!' && c != '{' && c != 0;
+	return char_is(q[6 + k], char_text);
 }
 
 // Whether the line at q, of n characters, is plainly a continuation line,
@@ -165,8 +148,7 @@ inline Source after_line(const char *p, int raw, const char *end)
 			const char *k = q + 6, *field_end = q + last_column;
 			while (k < end && k < field_end && *k == ' ')
 				k++;
-			if (k < end && k < field_end && !is_blank(*k) && *k != '!' && *k != '{' &&
-			    *k != 0)
+			if (k < end && k < field_end && char_is(*k, char_text))
 				return false;
 		}
 		const char *nl = static_cast<const char *>(std::memchr(q, '\n', std::size_t(end - q)));
