@@ -75,15 +75,13 @@ int quick_line(Loops77 &lp, const Source &src, const QuickLook &q)
 			return 0;
 		e->top = top;
 		e->indent = int16_t(q.keyword + 1);
-		char digits[8];
-		int d = digits_of(top, digits);
-		if (top <= max_label && q.last_sig + 1 + d <= last_column) {
+		if (top <= max_label && q.last_sig + 1 + digits_in(top) <= last_column) {
 			write_labelled_do(src, q.after_keyword, top);
 			return 1;
 		}
 		add(p, q.after_keyword);
 		add(" ", 1);
-		add(digits, d);
+		n += digits_of(top, out + n);
 		add(p + q.after_keyword, q.text - q.after_keyword);
 		write_laid_out(new_line(out, n, src.end()));
 		return 1;

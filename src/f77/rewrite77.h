@@ -21,6 +21,15 @@ void label_field5(int32_t n, char *out);
 // The digits of n at out; returns how many.
 int digits_of(int32_t n, char *out);
 
+// How many digits digits_of writes for n.
+inline int digits_in(int32_t n)
+{
+	int d = 1;
+	for (; n >= 10; n /= 10)
+		d++;
+	return d;
+}
+
 // A line this mode adds: label (none when 0) in columns 1 to 5, the
 // statement stmt, and the label target behind it when not 0, from column
 // indent on, or further left where it would pass column 72.
