@@ -136,11 +136,14 @@ inline int agreeing(const char *sig, int n, int k)
 
 // Whether the n significant letters at sig may begin a keyword of the set,
 // or begin with its lead: they agree with it as far as both go.
+// (Only the keywords whose first letter agrees can agree further.)
 inline bool may_begin(const char *sig, int n, Keywords set)
 {
-	for (int k = 0; k < n_keywords; k++) {
-		int j = set >> k & 1 ? agreeing(sig, n, k) : -1;
-		if (j == n || j == keywords[k].lead)
+	if (n == 0)
+		return set != 0;
+	for (unsigned k = set & letter_at[0][static_cast<unsigned char>(sig[0])]; k; k &= k - 1) {
+		int j = agreeing(sig, n, __builtin_ctz(k));
+		if (j == n || j == keywords[__builtin_ctz(k)].lead)
 			return true;
 	}
 	return false;
@@ -150,8 +153,10 @@ inline bool may_begin(const char *sig, int n, Keywords set)
 // keyword of the set.
 inline bool begins_with_keyword(const char *sig, int n, Keywords set)
 {
-	for (int k = 0; k < n_keywords; k++)
-		if (set >> k & 1 && agreeing(sig, n, k) == keywords[k].lead)
+	if (n == 0)
+		return false;
+	for (unsigned k = set & letter_at[0][static_cast<unsigned char>(sig[0])]; k; k &= k - 1)
+		if (agreeing(sig, n, __builtin_ctz(k)) == keywords[__builtin_ctz(k)].lead)
 			return true;
 	return false;
 }

@@ -306,9 +306,11 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 		return 0;
 	}
 	// A "!" comment on a continuation line whose statement was not
-	// rewritten whole moves onto a comment line before it.
-	bool marked = raw > 6 && ((p[5] != ' ' && p[5] != '0') || std::memchr(p, '\t', 6));
-	if (f77 && marked && std::memchr(p, '!', std::size_t(raw)) && (p[raw - 1] == '\n' || brace)) {
+	// rewritten whole moves onto a comment line before it. (A line the
+	// scan found no stop in holds no "!".)
+	if (f77 && stopped && raw > 6 &&
+	    ((p[5] != ' ' && p[5] != '0') || std::memchr(p, '\t', 6)) &&
+	    std::memchr(p, '!', std::size_t(raw)) && (p[raw - 1] == '\n' || brace)) {
 		Constant st;
 		int field;
 		bool known;
