@@ -115,30 +115,6 @@ void pick_labels(Labels &labels, Input &fp, Target t, bool by_blocks)
 	finish_labels(labels);
 }
 
-int32_t free_label(const Labels &labels, int32_t old)
-{
-	int32_t n = old < 0 ? 0 : old + 1;
-	if (n > wide_label)
-		return 0;
-	// The free numbers from n on in its word, else those of the first word
-	// behind it that has any.
-	std::size_t w = std::size_t(n / 64);
-	uint64_t open = ~labels.taken[w] & ~uint64_t(0) << (n % 64);
-	if (open == 0) {
-		w = labels.open_from[w + 1];
-		if (w == std::size_t(label_words))
-			return 0;
-		open = ~labels.taken[w];
-	}
-	return int32_t(w * 64) + __builtin_ctzll(open);
-}
-
-int32_t new_label(const Labels &labels, int32_t old)
-{
-	int32_t n = free_label(labels, old);
-	if (n == 0)
-		say("Insufficient label numbers.\n");
-	return n;
-}
+[[gnu::noinline]] void say_no_labels_left() { say("Insufficient label numbers.\n"); }
 
 } // namespace looplab

@@ -46,12 +46,37 @@ void mark_label_blocks(Labels &labels, Input &fp, Target t, std::size_t end);
 void mark_label_line(Labels &labels, const Input &fp, const char *text, int raw);
 void finish_labels(Labels &labels);
 
-// The smallest free number above old, or 0 with a message when none is
-// left up to wide_label.
-int32_t new_label(const Labels &labels, int32_t old);
+// What new_label gives, 0 when none is left, with no message.
+inline int32_t free_label(const Labels &labels, int32_t old)
+{
+	int32_t n = old < 0 ? 0 : old + 1;
+	if (n > wide_label)
+		return 0;
+	// The free numbers from n on in its word, else those of the first word
+	// behind it that has any.
+	std::size_t w = std::size_t(n / 64);
+	uint64_t open = ~labels.taken[w] & ~uint64_t(0) << (n % 64);
+	if (open == 0) {
+		w = labels.open_from[w + 1];
+		if (w == std::size_t(label_words))
+			return 0;
+		open = ~labels.taken[w];
+	}
+	return int32_t(w * 64) + __builtin_ctzll(open);
+}
 
-// What new_label would give, 0 when none is left, with no message.
-int32_t free_label(const Labels &labels, int32_t old);
+// The message when no label is left.
+void say_no_labels_left();
+
+// The smallest free number above old, or 0 with a message when none is
+// left up to wide_label. (Inline: every block loop asks it.)
+inline int32_t new_label(const Labels &labels, int32_t old)
+{
+	int32_t n = free_label(labels, old);
+	if (n == 0)
+		say_no_labels_left();
+	return n;
+}
 
 // Whether a label field of the file holds n, 1 <= n <= wide_label.
 inline bool label_taken(const Labels &labels, int32_t n)

@@ -62,10 +62,8 @@ void wait_behind(Loops77 &lp, const Open &e, long last_line, bool crlf, bool ope
 	lp.closers.at = end_at;
 }
 
-[[gnu::noinline]] void before_line77(Loops77 &lp, long line_no)
+[[gnu::noinline]] void put_pending_closers(Loops77 &lp)
 {
-	if (lp.closers.n == 0 || line_no <= lp.closers.after)
-		return;
 	if (lp.closers.newline)
 		put_text(lp.closers.crlf ? "\r\n" : "\n");
 	lp.closers.newline = false;

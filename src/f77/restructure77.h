@@ -91,8 +91,16 @@ void close_labelled(Loops77 &lp, long label, long last_line, bool crlf, bool ope
 void wait_behind(Loops77 &lp, const Open &e, long last_line, bool crlf, bool open_end,
                  const char *end_at);
 
+// The lines that end loops waiting behind a statement, written.
+void put_pending_closers(Loops77 &lp);
+
 // Before the piece of line line_no: writes the lines that end loops
-// behind the statement before, once that statement is over.
-void before_line77(Loops77 &lp, long line_no);
+// behind the statement before, once that statement is over. (Inline: it
+// is asked before every line, and seldom has anything to do.)
+inline void before_line77(Loops77 &lp, long line_no)
+{
+	if (lp.closers.n > 0 && line_no > lp.closers.after)
+		put_pending_closers(lp);
+}
 
 } // namespace looplab

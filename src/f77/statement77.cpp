@@ -185,47 +185,6 @@ Keywords keywords_at(const char *p, int i, int text)
 	return all ? m : Keywords(m & lead_within[std::size_t(n)]);
 }
 
-int quick_text(const char *p, int raw)
-{
-	int text = raw - 1;
-	if (raw < 8 || p[text] != '\n')
-		return -1;
-	if (p[text - 1] == '\r')
-		text--;
-	return text <= last_column ? text : -1;
-}
-
-Quick77 common77(const char *p, int n, int *keyword, int *after_keyword)
-{
-	if (!six_spaces(p))
-		return Quick77::look;
-	int k = 6;
-	while (p[k] == ' ')
-		k++;
-	*keyword = k;
-	if (same_letter(p[k], 'D') && same_letter(p[k + 1], 'O') && p[k + 2] == ' ') {
-		*after_keyword = k + 2;
-		for (k += 3; p[k] == ' ';)
-			k++;
-		// (A W may begin WHILE.)
-		if (same_letter(p[k], 'W') || !counted_control(p, k, n, false))
-			return Quick77::look;
-		return Quick77::block_do;
-	}
-	if (same_letter(p[k], 'E') && same_letter(p[k + 1], 'N') && same_letter(p[k + 2], 'D')) {
-		for (k += 3; p[k] == ' ';)
-			k++;
-		if (!same_letter(p[k], 'D') || !same_letter(p[k + 1], 'O'))
-			return Quick77::look;
-		*after_keyword = k + 2;
-		for (k += 2; k < n && p[k] == ' ';)
-			k++;
-		if (k == n)
-			return Quick77::end_do;
-	}
-	return Quick77::look;
-}
-
 QuickLook quick77(const Source &src, int i, bool survey)
 {
 	// (What is left to the whole reading is an empty look: its fields but

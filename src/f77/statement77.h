@@ -8,6 +8,7 @@
 
 #include "keywords.h"
 #include "line_rules.h"
+#include "loop_control.h"
 #include "loop_stack.h"
 #include "statements.h"
 #include "whole_statement.h"
@@ -126,7 +127,15 @@ constexpr Keywords construct_keywords = [] {
 // Where the text of the line of raw characters at p ends, before its CR LF
 // or LF, for the quick looks: -1 for a line of fewer than eight characters,
 // with no line end, or with text past column 72.
-int quick_text(const char *p, int raw);
+inline int quick_text(const char *p, int raw)
+{
+	int text = raw - 1;
+	if (raw < 8 || p[text] != '\n')
+		return -1;
+	if (p[text - 1] == '\r')
+		text--;
+	return text <= last_column ? text : -1;
+}
 
 // The commonest DO and END DO lines, read at once: the text at p, n
 // characters before its line end, is six blanks, then DO, a name, "=" and
@@ -134,7 +143,37 @@ int quick_text(const char *p, int raw);
 // END DO and nothing behind it (end_do, which ends the statement when no
 // continuation line follows); *keyword and *after_keyword get where DO or
 // END DO begins and ends. Else look. n is as quick_text gives it.
-Quick77 common77(const char *p, int n, int *keyword, int *after_keyword);
+// (Inline: both passes ask it of nearly every DO and END DO line.)
+inline Quick77 common77(const char *p, int n, int *keyword, int *after_keyword)
+{
+	if (!six_spaces(p))
+		return Quick77::look;
+	int k = 6;
+	while (p[k] == ' ')
+		k++;
+	*keyword = k;
+	if (same_letter(p[k], 'D') && same_letter(p[k + 1], 'O') && p[k + 2] == ' ') {
+		*after_keyword = k + 2;
+		for (k += 3; p[k] == ' ';)
+			k++;
+		// (A W may begin WHILE.)
+		if (same_letter(p[k], 'W') || !counted_control(p, k, n, false))
+			return Quick77::look;
+		return Quick77::block_do;
+	}
+	if (same_letter(p[k], 'E') && same_letter(p[k + 1], 'N') && same_letter(p[k + 2], 'D')) {
+		for (k += 3; p[k] == ' ';)
+			k++;
+		if (!same_letter(p[k], 'D') || !same_letter(p[k + 1], 'O'))
+			return Quick77::look;
+		*after_keyword = k + 2;
+		for (k += 2; k < n && p[k] == ' ';)
+			k++;
+		if (k == n)
+			return Quick77::end_do;
+	}
+	return Quick77::look;
+}
 
 // The quick look at the statement line in src, which ends with its newline
 // and holds no zero byte, "{", ":", ";" or "!", and whose first
