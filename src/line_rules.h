@@ -34,10 +34,10 @@ constexpr std::array<uint8_t, 256> make_char_classes()
 		bool blank = c == ' ' || (c >= '\t' && c <= '\r');
 		bool digit = c >= '0' && c <= '9';
 		bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-		t[std::size_t(c)] = uint8_t((blank ? char_blank : 0) | (digit ? char_digit : 0) |
-		                            (letter ? char_letter : 0) |
-		                            (letter || digit || c == '_' ? char_name : 0) |
-		                            (!blank && c != '!' && c != '{' && c != 0 ? char_text : 0));
+		t[std::size_t(c)] = uint8_t(
+		    (blank ? char_blank : 0) | (digit ? char_digit : 0) |
+		    (letter ? char_letter : 0) | (letter || digit || c == '_' ? char_name : 0) |
+		    (!blank && c != '!' && c != '{' && c != 0 ? char_text : 0));
 	}
 	return t;
 }

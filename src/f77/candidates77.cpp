@@ -67,8 +67,9 @@ bool semicolon_behind(const Source &src)
 			return true;
 		const char *e = nl ? nl + 1 : end;
 		int n = int(e - q);
-		LineKind kind = plainly_continuation(q, n) ? LineKind::continuation
-		                                           : field_of(q, n > max_piece ? max_piece : n).kind;
+		LineKind kind = plainly_continuation(q, n)
+		                    ? LineKind::continuation
+		                    : field_of(q, n > max_piece ? max_piece : n).kind;
 		if (kind == LineKind::initial)
 			return false;
 		if (kind == LineKind::continuation && std::memchr(q, ';', std::size_t(e - q)))
