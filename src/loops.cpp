@@ -130,6 +130,49 @@ bool part_of_statement(char c)
 	return is_upper_letter(uppercase(c)) || is_digit(c) || c == '=' || c == '(';
 }
 
+// Whether the lines behind the line in src, up to the next initial line,
+// are plainly continuation lines, right behind it and within a few KiB,
+// with no ":" or ";" in them: then they make no construct name (a name and
+// ":") of the statement's first letters, and begin no other statement.
+// (Not behind a piece that ends no line: the rest of the line comes first.)
+bool plain_continuations(const Source &src)
+{
+	if (src.len == 0 || src.p[src.len - 1] != '\n')
+		return false;
+	const char *q = src.after, *end = src.after + src.after_len;
+	if (end - q > 4096)
+		end = q + 4096;
+	bool any = false;
+	while (q < end) {
+		if (plainly_initial(q, end))
+			return any;
+		const char *nl = static_cast<const char *>(std::memchr(q, '\n', std::size_t(end - q)));
+		if (!nl)
+			return false;
+		std::size_t n = std::size_t(nl - q) + 1;
+		if (!plainly_continuation(q, int(n)) || std::memchr(q, ':', n) || std::memchr(q, ';', n))
+			return false;
+		any = true;
+		q = nl + 1;
+	}
+	return false;
+}
+
+// Whether the statement of nothing but a name at p[s..w) (blanks in it
+// meaning nothing), whose continuation lines follow in src, is none that
+// the conversion acts on: its letters begin no keyword of the conversion,
+// and the continuation lines make it no construct.
+bool name_goes_on_to_nothing(const Source &src, int s, int w)
+{
+	constexpr Keywords mine = keywords_of(by_default, Which::unlabelled_too);
+	char letters[max_letters];
+	int n = 0;
+	for (int j = s; j < w && n < max_letters; j++)
+		if (!is_blank(src.p[j]))
+			letters[n++] = uppercase(src.p[j]);
+	return !may_begin(letters, n, mine) && plain_continuations(src);
+}
+
 Quick quick_look(const Source &src, int *at, long *stmt_label)
 {
 	const char *p = src.p;
@@ -169,7 +212,7 @@ Quick quick_look(const Source &src, int *at, long *stmt_label)
 	while (w0 < text && (is_name_char(p[w0]) || p[w0] == ' ' || p[w0] == '\t'))
 		w0++;
 	if (behind && (w0 == text || p[w0] == '{' || p[w0] == '!') && goes_on(src))
-		return Quick::judge;
+		return name_goes_on_to_nothing(src, s, w0) ? Quick::unchanged : Quick::judge;
 	char a = uppercase(p[s]);
 	int j = next_sig(s + 1);
 	char b = j < text ? uppercase(p[j]) : 0;
