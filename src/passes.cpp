@@ -310,13 +310,18 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 	// scan found no stop in holds no "!".)
 	if (f77 && stopped && raw > 6 &&
 	    ((p[5] != ' ' && p[5] != '0') || std::memchr(p, '\t', 6)) &&
-	    std::memchr(p, '!', std::size_t(raw)) && (p[raw - 1] == '\n' || brace)) {
+	    std::memchr(p, '!', std::size_t(raw))) {
+		// (A piece that ends no line is taken only where a remark cuts the
+		// rest off, or where it is the input's last line.)
+		bool last = p[raw - 1] != '\n' && in.at_eof && p + raw == in.data + in.end;
 		Constant st;
 		int field;
 		bool known;
-		open_at(in, p, raw, st, &field, &known);
-		if (known && continuation_bang77(p, raw, field, st))
-			return 0;
+		if (p[raw - 1] == '\n' || brace || last) {
+			open_at(in, p, raw, st, &field, &known);
+			if (known && continuation_bang77(p, raw, field, st, last))
+				return 0;
+		}
 	}
 	// In a continuation line, a constant open from the lines before keeps
 	// a brace from starting a remark.

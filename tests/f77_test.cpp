@@ -773,6 +773,12 @@ TEST(F77, CommentsAndBangs)
 	     "         X = X + 1\n"
 	     "C            ! done\n"
 	     "    1 CONTINUE\n"},
+	    // (The last line keeps its missing line end.)
+	    {"bang on a continuation line that ends the input with no line end",
+	     "      X = 1\n    abel  ! an  ",
+	     "      X = 1\n"
+	     "C         ! an  \n"
+	     "    abel"},
 	    {"omp",
 	     "!$OMP PARALLEL DO\n"
 	     "      DO I = 1, N\n"

@@ -293,7 +293,7 @@ bool fits(Rewrite &rw)
 		put(p + 1, std::size_t(n - 1));
 }
 
-[[gnu::noinline]] bool continuation_bang77(const char *p, int n, int from, Constant st)
+[[gnu::noinline]] bool continuation_bang77(const char *p, int n, int from, Constant st, bool last)
 {
 	StatementLine l;
 	l.p = p;
@@ -308,18 +308,23 @@ bool fits(Rewrite &rw)
 	int to = l.cut < f.to ? l.cut : f.to;
 	l.bang = bang_in(p, from, to, at);
 	// A piece of a longer line is taken only when its remark cuts the
-	// rest off: then nothing of the rest is written.
+	// rest off: then nothing of the rest is written. The last line of the
+	// input keeps its missing line end; its comment line gets one.
 	bool ends = n > 0 && p[n - 1] == '\n';
-	if (l.bang < 0 || (!ends && l.cut >= l.n))
+	if (l.bang < 0 || (!ends && !last && l.cut >= l.n))
 		return false;
-	if (!ends)
+	const char *eol = ends || !last ? l.eol : "";
+	if (!ends) {
 		l.eol = "\n";
+		if (!last)
+			eol = l.eol;
+	}
 	put_moved_comment(l);
 	int e = l.bang;
 	while (e > from && is_blank(p[e - 1]))
 		e--;
 	put(p, std::size_t(e));
-	put_text(l.eol);
+	put_text(eol);
 	return true;
 }
 

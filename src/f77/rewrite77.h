@@ -131,7 +131,8 @@ void write_bang_line(const char *p, int n);
 // A continuation line whose statement went out unchanged, its n
 // characters at p with the line end, where st is the constant open at its
 // statement field (from): a "!" comment on it moves onto a comment line
-// before it. Returns false, having written nothing, when it has none.
-bool continuation_bang77(const char *p, int n, int from, Constant st);
+// before it. last: the line ends the input, with no line end. Returns
+// false, having written nothing, when it has none.
+bool continuation_bang77(const char *p, int n, int from, Constant st, bool last);
 
 } // namespace looplab
