@@ -308,17 +308,15 @@ bool fits(Rewrite &rw)
 	int to = l.cut < f.to ? l.cut : f.to;
 	l.bang = bang_in(p, from, to, at);
 	// A piece of a longer line is taken only when its remark cuts the
-	// rest off: then nothing of the rest is written. The last line of the
-	// input keeps its missing line end; its comment line gets one.
+	// rest off: then nothing of the rest is written. A line whose remark is
+	// cut gets a line end; else the last line of the input keeps its
+	// missing one (its comment line gets one).
 	bool ends = n > 0 && p[n - 1] == '\n';
 	if (l.bang < 0 || (!ends && !last && l.cut >= l.n))
 		return false;
-	const char *eol = ends || !last ? l.eol : "";
-	if (!ends) {
+	if (!ends)
 		l.eol = "\n";
-		if (!last)
-			eol = l.eol;
-	}
+	const char *eol = !ends && last && l.cut >= l.n ? "" : l.eol;
 	put_moved_comment(l);
 	int e = l.bang;
 	while (e > from && is_blank(p[e - 1]))
