@@ -30,19 +30,21 @@ void note(Input &in, const char *p, std::size_t n)
 		sum += b;
 		mix ^= b;
 	}
-	// Whole words, four at a time, two to a vector where the compiler has
+	// Whole words, eight at a time, two to a vector where the compiler has
 	// vectors of two words.
 #if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 	typedef uint64_t pair __attribute__((vector_size(16)));
 	pair s0 = {0, 0}, s1 = {0, 0}, m0 = {0, 0}, m1 = {0, 0};
-	for (; k + 32 <= n; k += 32) {
-		pair a, b;
+	for (; k + 64 <= n; k += 64) {
+		pair a, b, c, d;
 		std::memcpy(&a, p + k, 16);
 		std::memcpy(&b, p + k + 16, 16);
-		s0 += a;
-		s1 += b;
-		m0 ^= a;
-		m1 ^= b;
+		std::memcpy(&c, p + k + 32, 16);
+		std::memcpy(&d, p + k + 48, 16);
+		s0 += a + c;
+		s1 += b + d;
+		m0 ^= a ^ c;
+		m1 ^= b ^ d;
 	}
 	pair s2 = s0 + s1, m2 = m0 ^ m1;
 	sum += s2[0] + s2[1];

@@ -24,8 +24,16 @@ constexpr int max_continuations = 19;
 // load, where a test of ranges takes several.
 // char_text: none of the characters that keep a line's first significant
 // one from beginning a statement: a blank, "!" or "{" (which begin
-// comments) or a zero byte.
-enum : uint8_t { char_blank = 1, char_digit = 2, char_letter = 4, char_name = 8, char_text = 16 };
+// comments) or a zero byte. char_mark: "C", "c", "*" or "!", which in
+// column 1 make a comment line.
+enum : uint8_t {
+	char_blank = 1,
+	char_digit = 2,
+	char_letter = 4,
+	char_name = 8,
+	char_text = 16,
+	char_mark = 32
+};
 
 constexpr std::array<uint8_t, 256> make_char_classes()
 {
@@ -37,7 +45,8 @@ constexpr std::array<uint8_t, 256> make_char_classes()
 		t[std::size_t(c)] = uint8_t(
 		    (blank ? char_blank : 0) | (digit ? char_digit : 0) |
 		    (letter ? char_letter : 0) | (letter || digit || c == '_' ? char_name : 0) |
-		    (!blank && c != '!' && c != '{' && c != 0 ? char_text : 0));
+		    (!blank && c != '!' && c != '{' && c != 0 ? char_text : 0) |
+		    (c == 'C' || c == 'c' || c == '*' || c == '!' ? char_mark : 0));
 	}
 	return t;
 }
