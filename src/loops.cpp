@@ -359,7 +359,8 @@ Direct convert_direct(Loops &lp, const Source &src, int i)
 	if (k < 0)
 		return Direct::not_done;
 	int open, close;
-	bool cond = do_label == 0 && while_control(p, k, text, &open, &close);
+	// (k stands at a significant character, or at the line's end.)
+	bool cond = do_label == 0 && same_letter(p[k], 'W') && while_control(p, k, text, &open, &close);
 	if (!cond && !counted_control(p, k, text, false))
 		return Direct::not_done;
 	if (stack_full(lp.stack) || goes_on(src))

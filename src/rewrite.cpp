@@ -32,17 +32,19 @@ constexpr std::array<std::array<char, 5>, max_label + 1> make_fields()
 }
 constexpr std::array<std::array<char, 5>, max_label + 1> label_field = make_fields();
 
-// Label n, 1 to wide_label, as "%5d" gives it, into field; returns how
-// many digits it has. Five digits fill the field.
-int label_field_of(int32_t n, char *field)
+// Label n, 1 to wide_label, as "%5d" gives it: its five characters, in
+// the table or written into room; *digits gets how many digits it has.
+// Five digits fill the field.
+const char *label_field_of(int32_t n, char *room, int *digits)
 {
 	if (n <= max_label) {
-		std::memcpy(field, label_field[std::size_t(n)].data(), 5);
-		return n >= 1000 ? 4 : n >= 100 ? 3 : n >= 10 ? 2 : 1;
+		*digits = n >= 1000 ? 4 : n >= 100 ? 3 : n >= 10 ? 2 : 1;
+		return label_field[std::size_t(n)].data();
 	}
 	for (int k = 4; k >= 0; k--, n /= 10)
-		field[k] = char('0' + n % 10);
-	return 5;
+		room[k] = char('0' + n % 10);
+	*digits = 5;
+	return room;
 }
 
 // A rewritten line is at most this many characters longer than its piece.
@@ -306,11 +308,9 @@ struct Line {
 
 void write_continue(int32_t number, const Source &src, int i, int tail)
 {
-	char field[5];
-	if (number < 0)
-		std::memset(field, ' ', 5);
-	else
-		label_field_of(number, field);
+	char room[5];
+	int digits;
+	const char *field = number < 0 ? "     " : label_field_of(number, room, &digits);
 	Line l;
 	l.add(field, 5);
 	if (i <= 5) {
@@ -352,9 +352,9 @@ void put_closing_line(int32_t n, const char *eol)
 {
 	if (!at_line_start())
 		put_char('\n');
-	char field[5];
-	label_field_of(n, field);
-	put(field, 5);
+	char room[5];
+	int digits;
+	put(label_field_of(n, room, &digits), 5);
 	put(" CONTINUE", 9);
 	put_text(eol);
 }
@@ -402,9 +402,10 @@ void comment_out(const char *p, std::size_t extent)
 void write_labelled_do(const Source &src, int k, int32_t label)
 {
 	Line l;
-	char field[5];
-	int width = label_field_of(label, field);
-	const char *digits = field + 5 - width;
+	char room[5];
+	int width;
+	const char *digits = label_field_of(label, room, &width) + 5;
+	digits -= width;
 	char behind = src.p[k];
 	if (behind == ' ') {
 		l.add_part(src, 0, k + 1);

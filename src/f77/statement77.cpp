@@ -231,7 +231,7 @@ QuickLook quick77(const Source &src, int i, bool survey)
 			int k = control_after_label(p, i + 3, text, &r.do_label);
 			if (k < 0)
 				return look;
-			if (r.label == 0 && r.do_label == 0 &&
+			if (r.label == 0 && r.do_label == 0 && same_letter(p[k], 'W') &&
 			    while_control(p, k, text, &r.open, &r.close)) {
 				r.what = Quick77::while_do;
 			} else {
