@@ -38,6 +38,23 @@ inline ControlChar control_char(char c) { return control_chars[static_cast<unsig
 // Whether only the whole reading reads c rightly.
 inline bool only_whole_reads(char c) { return control_char(c) == ControlChar::unread; }
 
+// Whether the text p[s..text) of a line is SUBROUTINE or FUNCTION, a
+// SPACE and what follows, with no "=" and nothing only the whole reading
+// reads rightly: a routine start, told at once.
+inline bool plain_routine_start(const char *p, int s, int text)
+{
+	const char *word = same_letter(p[s], 'S') ? "SUBROUTINE" : "FUNCTION";
+	int w = s;
+	for (; *word && w < text && uppercase(p[w]) == *word; word++)
+		w++;
+	if (*word || w >= text || p[w] != ' ')
+		return false;
+	for (int q = w; q < text; q++)
+		if (p[q] == '=' || only_whole_reads(p[q]))
+			return false;
+	return true;
+}
+
 // From k behind "DO " in a line's text of n characters, blanks passed
 // over: a label of at most five digits, not all zeros, a blank behind it
 // and maybe a ",", into *label (0 when no digit stands there). Returns

@@ -232,15 +232,8 @@ Quick quick_look(const Source &src, int *at, long *stmt_label)
 	case 'F': {
 		// SUBROUTINE or FUNCTION and a name, on a line of one statement
 		// with no "=".
-		const char *word = a == 'S' ? "SUBROUTINE" : "FUNCTION";
-		int w = s;
-		for (; *word && w < text && uppercase(p[w]) == *word; word++)
-			w++;
-		if (*word || w >= text || p[w] != ' ' || !fits || src.separator)
+		if (!fits || src.separator || !plain_routine_start(p, s, text))
 			return Quick::judge;
-		for (int q = w; q < text; q++)
-			if (p[q] == '=' || only_whole_reads(p[q]))
-				return Quick::judge;
 		return !goes_on(src) ? Quick::routine : Quick::judge;
 	}
 	case 'E': {

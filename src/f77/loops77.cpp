@@ -62,6 +62,11 @@ int quick_line(Loops77 &lp, const Source &src, const QuickLook &q)
 	// branches are then foreseen.)
 	if (q.what == Quick77::look)
 		return -1;
+	if (q.what == Quick77::routine) {
+		// Labels begin again.
+		lp.counter = 0;
+		return 0;
+	}
 	if (q.what == Quick77::block_do) {
 		// DO and a new label behind it, as the default conversion writes
 		// it where that stays by column 72; else laid out.

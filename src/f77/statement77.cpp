@@ -263,6 +263,8 @@ QuickLook quick77(const Source &src, int i, bool survey)
 		if (!spells(p, i, text, "CONTINUE") || !blanks_to(p, i + 8, text))
 			return look;
 		r.what = Quick77::cont;
+	} else if ((a == 'S' || a == 'F') && r.label == 0 && plain_routine_start(p, i, text)) {
+		r.what = Quick77::routine;
 	} else {
 		// A keyword of this mode with no quick look of its own; blanks
 		// inside a keyword mean nothing.

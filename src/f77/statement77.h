@@ -92,6 +92,7 @@ enum class Quick77 : uint8_t {
 	classic_do, // DO label [,] var = ...
 	while_do,   // DO WHILE (c), with no label either side of DO
 	end_do,     // END DO or ENDDO, unlabelled
+	routine,    // SUBROUTINE or FUNCTION and a name, unlabelled
 };
 
 struct QuickLook {
