@@ -52,9 +52,9 @@ Closing take_closing(Pass2 &ps)
 
 // What a rewrite took behind its line; of that, what --f77 says is the
 // rest of a line longer than a piece, for the pass to write.
-std::size_t took(Pass2 &ps, std::size_t taken)
+std::size_t took(Pass2 &ps, bool f77, std::size_t taken)
 {
-	if (ps.f77) {
+	if (f77) {
 		ps.line_rest = ps.loops77.line_rest;
 		ps.loops77.line_rest = 0;
 	}
@@ -192,13 +192,12 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 // Pass 2 for a piece cut short by a zero byte, which goes through buf.
 // brace and separator tell whether it holds those. Returns the bytes behind the
 // piece that the conversion has written.
-[[gnu::always_inline]] inline std::size_t convert_in_buf(Pass2 &ps, Piece pc, bool brace,
+[[gnu::always_inline]] inline std::size_t convert_in_buf(Pass2 &ps, bool f77, Piece pc, bool brace,
                                                          bool separator, long line, bool may_go_on)
 {
 	const Input &in = *ps.in;
 	auto &buf = ps.buf;
 	int16_t &len = ps.len;
-	bool f77 = ps.f77;
 	// A short piece well inside the bytes at hand is copied as one block.
 	constexpr std::size_t block = 64;
 	std::size_t at = std::size_t(pc.text - in.data);
@@ -234,7 +233,7 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 	std::size_t taken;
 	if (f77 ? convert_line77(ps.loops77, src, i, &taken, false)
 	        : convert_line(ps.loops, src, i, &taken, &ps.line_rest))
-		return took(ps, taken);
+		return took(ps, f77, taken);
 	int cut = brace ? continued_cut(in, pc.text, pc.raw) : -1;
 	if (cut < 0) {
 		copy_to_brace(src, 0);
@@ -247,33 +246,48 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 	return 0;
 }
 
-// convert_piece once the lines that end loops before it are written.
-[[gnu::always_inline]] inline std::size_t convert_line_piece(Pass2 &ps, const char *p, int raw,
-                                                             long line, bool stopped, int first,
-                                                             int may_go_on)
+// Whether a line of the block scan that holds no zero byte, "{", ":" or
+// ";", and so ends with its newline, may be a plain DO or END DO of the
+// default conversion: its first significant character, at first, is D or
+// E (it is no comment line then).
+inline bool may_be_direct(bool f77, const char *p, bool stopped, int first)
+{
+	if (f77 || stopped || first < 0)
+		return false;
+	char lead = char(p[first] | 0x20);
+	return lead == 'd' || lead == 'e';
+}
+
+// Such a line rewritten at once (convert_direct), or written as it is;
+// false, having done nothing, when it is another one.
+[[gnu::always_inline]] inline bool direct_piece(Pass2 &ps, const char *p, int raw, long line,
+                                                int first, bool may_go_on)
 {
 	const Input &in = *ps.in;
-	bool f77 = ps.f77;
+	Source src{p, raw, in.data + in.end, false, false, line};
+	look_behind(src, in, Piece{p, raw, raw});
+	src.may_go_on = may_go_on;
+	Direct done = convert_direct(ps.loops, src, first);
+	if (done == Direct::not_done)
+		return false;
+	if (done == Direct::unchanged)
+		put_span(p, std::size_t(raw));
+	return true;
+}
+
+// convert_piece once the lines that end loops before it are written.
+// tried_direct: direct_piece has had the line already.
+[[gnu::always_inline]] inline std::size_t convert_line_piece(Pass2 &ps, bool f77, const char *p, int raw,
+                                                             long line, bool stopped, int first,
+                                                             int may_go_on, bool tried_direct)
+{
+	const Input &in = *ps.in;
 	Piece pc{p, raw, raw};
 	if (may_go_on < 0)
 		may_go_on = looplab::may_go_on(pc.text, pc.raw, in.data + in.end);
-	// A line of the block scan that holds no zero byte, "{" or ":" ends
-	// with its newline; a plain DO or END DO there (never a comment: its
-	// first significant character is D or E) is rewritten at once.
-	if (!stopped && first >= 0 && !f77) {
-		char lead = char(p[first] | 0x20);
-		if (lead == 'd' || lead == 'e') {
-			Source src{p, raw, in.data + in.end, false, false, line};
-			look_behind(src, in, pc);
-			src.may_go_on = may_go_on > 0;
-			Direct done = convert_direct(ps.loops, src, first);
-			if (done != Direct::not_done) {
-				if (done == Direct::unchanged)
-					put_span(p, std::size_t(raw));
-				return 0;
-			}
-		}
-	}
+	if (!tried_direct && may_be_direct(f77, p, stopped, first) &&
+	    direct_piece(ps, p, raw, line, first, may_go_on > 0))
+		return 0;
 	bool brace = false, separator = false;
 	if (stopped) {
 		Stops st = stops_of(p, raw, p + 64 <= in.data + in.end);
@@ -283,7 +297,7 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 		separator = st.separator;
 	}
 	if (pc.len < pc.raw)
-		return convert_in_buf(ps, pc, brace, separator, line, may_go_on > 0);
+		return convert_in_buf(ps, f77, pc, brace, separator, line, may_go_on > 0);
 	if (p[0] == 'C' || p[0] == 'c') {
 		put_span(p, std::size_t(raw));
 		return 0;
@@ -344,7 +358,7 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 		src.may_go_on = may_go_on > 0;
 		if (f77 ? convert_line77(ps.loops77, src, i, &taken, plain)
 		        : convert_line(ps.loops, src, i, &taken, &ps.line_rest))
-			return took(ps, taken);
+			return took(ps, f77, taken);
 	}
 	plain_copy(pc, brace);
 	return 0;
@@ -357,15 +371,17 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 // continuation line may follow, as the block scan tells it, -1 when it is
 // still to be read. Returns the bytes behind the piece that the conversion
 // has written.
-[[gnu::always_inline]] inline std::size_t convert_piece(Pass2 &ps, const char *p, int raw,
+[[gnu::always_inline]] inline std::size_t convert_piece(Pass2 &ps, bool f77, const char *p, int raw,
                                                         long line, bool stopped, int first,
-                                                        int may_go_on = -1)
+                                                        int may_go_on = -1,
+                                                        bool tried_direct = false)
 {
-	if (ps.f77)
+	if (f77)
 		before_line77(ps.loops77, line);
 	if (raw > 5 && p[5] == '{')
 		say_mark_cut(*ps.in, p, raw, line);
-	std::size_t taken = convert_line_piece(ps, p, raw, line, stopped, first, may_go_on);
+	std::size_t taken =
+	    convert_line_piece(ps, f77, p, raw, line, stopped, first, may_go_on, tried_direct);
 	if (taken > 0)
 		say_mark_cuts_behind(*ps.in, p, raw, taken, line);
 	return taken;
@@ -373,9 +389,9 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 
 // The unchanged lines from..to of the bytes at hand. In --f77, the lines
 // that end loops behind a statement go right behind it.
-inline void put_lines(Pass2 &ps, const char *data, std::size_t from, std::size_t to)
+inline void put_lines(Pass2 &ps, bool f77, const char *data, std::size_t from, std::size_t to)
 {
-	const char *at = ps.f77 ? closers_at(ps.loops77) : nullptr;
+	const char *at = f77 ? closers_at(ps.loops77) : nullptr;
 	if (at && at >= data + from && at < data + to) {
 		put_span(data + from, std::size_t(at - (data + from)));
 		put_closers_now(ps.loops77);
@@ -407,8 +423,9 @@ inline void put_lines(Pass2 &ps, const char *data, std::size_t from, std::size_t
 	}
 	std::size_t from = std::size_t(b.at);
 	if (from > run)
-		put_lines(ps, in.data, run, from);
-	std::size_t taken = convert_piece(ps, in.data + from, b.raw, pk.line - b.lines, true, -1);
+		put_lines(ps, ps.f77, in.data, run, from);
+	std::size_t taken =
+	    convert_piece(ps, ps.f77, in.data + from, b.raw, pk.line - b.lines, true, -1);
 	return from + std::size_t(b.raw) + taken;
 }
 
@@ -448,9 +465,9 @@ struct CommentRun {
 // not wholly done. The lines picked from each run of blocks go to
 // convert_piece; the others go out with their neighbours as one run of
 // input.
-[[gnu::flatten]] void convert_blocks(Pass2 &ps, Input &in, Target t)
+// (One for each mode, so that neither asks which it is line by line.)
+template <bool f77> [[gnu::flatten]] void convert_blocks_as(Pass2 &ps, Input &in, Target t)
 {
-	bool f77 = ps.f77;
 	auto &picks = ps.picks;
 	const char *data = in.data;
 	LineScan sc;
@@ -471,6 +488,18 @@ struct CommentRun {
 			// The lines a rewrite has written already.
 			if (pk.from < run)
 				continue;
+			// A plain DO or END DO, the commonest pick, before anything else
+			// is asked (nothing else is to be done for such a line).
+			bool direct = may_be_direct(f77, data + pk.from, pk.stopped, pk.lead);
+			if (direct) {
+				if (pk.from > run)
+					put_lines(ps, f77, data, run, pk.from);
+				run = pk.from;
+				if (direct_piece(ps, data + pk.from, pk.raw, pk.line, pk.lead, pk.may_go_on)) {
+					run = pk.from + std::size_t(pk.raw);
+					continue;
+				}
+			}
 			// A comment line that a continuation line follows, right behind
 			// it or behind more comment lines: the initial line before it
 			// (and any comment lines), when the scan did not pick it, is read
@@ -482,10 +511,10 @@ struct CommentRun {
 					continue;
 			}
 			if (pk.from > run)
-				put_lines(ps, data, run, pk.from);
+				put_lines(ps, f77, data, run, pk.from);
 			std::size_t taken =
-			    convert_piece(ps, data + pk.from, pk.raw, pk.line, pk.stopped, pk.lead,
-			                  pk.may_go_on);
+			    convert_piece(ps, f77, data + pk.from, pk.raw, pk.line, pk.stopped, pk.lead,
+			                  pk.may_go_on, direct);
 			run = pk.from + std::size_t(pk.raw) + taken;
 		}
 	}
@@ -494,7 +523,7 @@ struct CommentRun {
 	std::size_t upto =
 	    before_trailing_comments(data, run, sc.line_start, in.end);
 	if (upto > run) {
-		put_lines(ps, data, run, upto);
+		put_lines(ps, f77, data, run, upto);
 		run = upto;
 	}
 	// A rewrite may have written lines beyond those scanned, the pieces
@@ -504,6 +533,14 @@ struct CommentRun {
 	else
 		in.line = sc.line - count_newlines(data + run, sc.line_start - run);
 	in.pos = run;
+}
+
+void convert_blocks(Pass2 &ps, Input &in, Target t)
+{
+	if (ps.f77)
+		convert_blocks_as<true>(ps, in, t);
+	else
+		convert_blocks_as<false>(ps, in, t);
 }
 
 } // namespace
@@ -549,7 +586,7 @@ Result run_passes(Input &in, Reading how)
 				    return output_ok();
 			    }
 			    ps.line_rest = 0;
-			    std::size_t taken = convert_piece(ps, p, raw, line, true, -1);
+			    std::size_t taken = convert_piece(ps, ps.f77, p, raw, line, true, -1);
 			    if (ps.line_rest > 0)
 				    finish_long_line(in, p, raw, ps.line_rest, taken,
 				                     take_closing(ps));
