@@ -275,6 +275,36 @@ inline bool may_be_direct(bool f77, const char *p, bool stopped, int first)
 	return true;
 }
 
+// Whether a line of the block scan may go to --f77's line entry at once:
+// one that holds no stop (so no "!" either) and that no continuation line
+// follows right behind, whose first significant character, at first, is
+// a letter behind blanks by column 66 (no comment line, no label).
+inline bool may_be_direct77(const char *p, bool stopped, int first, bool may_go_on)
+{
+	return !stopped && !may_go_on && first > 0 && first < 66 && is_letter(p[first]);
+}
+
+// Such a line as convert_piece converts it in --f77; returns the bytes
+// behind it that the conversion has written.
+[[gnu::always_inline]] inline std::size_t direct_piece77(Pass2 &ps, const char *p, int raw,
+                                                         long line, int first)
+{
+	const Input &in = *ps.in;
+	before_line77(ps.loops77, line);
+	Source src{p, raw, in.data + in.end, false, false, line};
+	look_behind(src, in, Piece{p, raw, raw});
+	src.may_go_on = false;
+	std::size_t taken = 0;
+	if (!convert_line77(ps.loops77, src, first, &taken, true)) {
+		put_span(p, std::size_t(raw));
+		return 0;
+	}
+	taken = took(ps, true, taken);
+	if (taken > 0)
+		say_mark_cuts_behind(in, p, raw, taken, line);
+	return taken;
+}
+
 // convert_piece once the lines that end loops before it are written.
 // tried_direct: direct_piece has had the line already.
 [[gnu::always_inline]] inline std::size_t convert_line_piece(Pass2 &ps, bool f77, const char *p, int raw,
@@ -490,12 +520,19 @@ template <bool f77> [[gnu::flatten]] void convert_blocks_as(Pass2 &ps, Input &in
 				continue;
 			// A plain DO or END DO, the commonest pick, before anything else
 			// is asked (nothing else is to be done for such a line).
-			bool direct = may_be_direct(f77, data + pk.from, pk.stopped, pk.lead);
+			bool direct = f77 ? may_be_direct77(data + pk.from, pk.stopped, pk.lead, pk.may_go_on)
+			                  : may_be_direct(f77, data + pk.from, pk.stopped, pk.lead);
 			if (direct) {
 				if (pk.from > run)
 					put_lines(ps, f77, data, run, pk.from);
 				run = pk.from;
-				if (direct_piece(ps, data + pk.from, pk.raw, pk.line, pk.lead, pk.may_go_on)) {
+				if constexpr (f77) {
+					std::size_t taken =
+					    direct_piece77(ps, data + pk.from, pk.raw, pk.line, pk.lead);
+					run = pk.from + std::size_t(pk.raw) + taken;
+					continue;
+				} else if (direct_piece(ps, data + pk.from, pk.raw, pk.line, pk.lead,
+				                        pk.may_go_on)) {
 					run = pk.from + std::size_t(pk.raw);
 					continue;
 				}
