@@ -111,6 +111,16 @@ constexpr bool reads_end_i(Picking how)
 	return false;
 }
 
+// Whether a keyword of the table that the pass reads begins with C: else
+// no C that begins a line (a comment line) is a lead anyway.
+constexpr bool reads_c(Picking how)
+{
+	for (int k = 0; k < n_keywords; k++)
+		if ((keywords[k].readers & readers_of(how)) && keywords[k].word[0] == 'C')
+			return true;
+	return false;
+}
+
 // thirds[c]: the keywords whose lead is two letters or fewer, or whose
 // third letter is c, in either case; for a blank, all of them. Whether a
 // keyword of the pass outside END is told from another word by its third
@@ -163,7 +173,7 @@ template <Picking how>
 				m = Keywords(m & thirds[q[2]]);
 		uint64_t bit = uint64_t(1) << e;
 		if (m & ~guarded) {
-			bool comment = (q[0] | 0x20) == 'c' && (starts & bit);
+			bool comment = reads_c(how) && (q[0] | 0x20) == 'c' && (starts & bit);
 			bool end_if =
 			    !reads_end_i(how) && (q[0] | 0x20) == 'e' && (q[1] | 0x20) == 'n' &&
 			    (q[2] | 0x20) == 'd' &&

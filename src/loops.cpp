@@ -47,7 +47,8 @@ bool begins(const char *p, const char *word)
 			return false;
 		say_line("Unmatched END DO at line ", src.line_no, "\n");
 		write_continue(-1, src, s, tail);
-		comment_out(src.after, extent);
+		if (extent > 0)
+			comment_out(src.after, extent);
 		return true;
 	case Close::converted:
 		break;
@@ -57,7 +58,9 @@ bool begins(const char *p, const char *word)
 	} else {
 		write_continue(n, src, s, tail);
 	}
-	comment_out(src.after, extent);
+	// (Most END DO lines take no continuation lines with them.)
+	if (extent > 0)
+		comment_out(src.after, extent);
 	return true;
 }
 
