@@ -151,6 +151,52 @@ constexpr bool reads_thirds(Picking how)
 	return false;
 }
 
+// The bytes of a block (folded: in lower case where letters; next: the
+// bytes behind them, folded; blank_next: whether those are blanks) that,
+// with the byte behind, may begin keyword k of the table or a later one
+// that the pass reads with no label: its first two letters, or its first
+// and a blank. acc holds the bytes found so far.
+template <Picking how, int k>
+[[gnu::always_inline]] inline Bytes keyword_pairs(Bytes acc, Bytes folded, Bytes next,
+                                                  Bytes blank_next)
+{
+	if constexpr (k == n_keywords) {
+		return acc;
+	} else {
+		constexpr Keywords mine = keywords_of(readers_of(how), Which::unlabelled_too);
+		if constexpr (mine >> k & 1) {
+			constexpr char first = char(keywords[k].word[0] | 0x20);
+			constexpr char second = char(keywords[k].word[1] | 0x20);
+			acc = acc | ((folded == first) & ((next == second) | blank_next));
+		}
+		return keyword_pairs<how, k + 1>(acc, folded, next, blank_next);
+	}
+}
+
+// Whether the first two letters tell a lead (no guarded keyword, none told
+// by its third letter or beginning with C, none that END I begins).
+template <Picking how> constexpr bool pairs_tell()
+{
+	return !reads_thirds(how) && keywords_of(readers_of(how), Which::guarded) == 0 &&
+	       !reads_c(how) && !reads_end_i(how);
+}
+
+// Where pairs_tell, the bytes of the block at p that may begin a lead, for
+// the whole block at once: what firsts and seconds tell, with END IF and
+// ENDIF left out, as leads tells it line by line. (A branch a line costs
+// more where most lines are leads: it is seldom foreseen.)
+template <Picking how> [[gnu::always_inline]] inline uint64_t pair_leads(const char *p)
+{
+	Bytes v = Bytes::load(p), v1 = Bytes::load(p + 1), v2 = Bytes::load(p + 2);
+	Bytes v3 = Bytes::load(p + 3), v4 = Bytes::load(p + 4);
+	Bytes f = v | 0x20, f1 = v1 | 0x20;
+	Bytes any = v.in('0', 9) | ((v == '*') | (v == '#'));
+	Bytes pairs = keyword_pairs<how, 0>(any, f, f1, v1.in('\t', 4) | (v1 == ' '));
+	Bytes end = ((f == 'e') & (f1 == 'n')) & ((v2 | 0x20) == 'd');
+	Bytes end_i = end & (((v3 | 0x20) == 'i') | ((v3 == ' ') & ((v4 | 0x20) == 'i')));
+	return pairs.bits() & ~end_i.bits();
+}
+
 // The first non-blanks first of the block at p (starts: its line starts)
 // that may begin what the pass acts on, into *lead, and a guarded keyword
 // (IF), into *if_lead; not a C that begins a line (a comment line), nor
@@ -299,7 +345,12 @@ template <Picking how> int pick_lines(const char *data, std::size_t end, LineSca
 		// Adding the events of a line to the bits of its characters
 		// carries them to its newline.
 		uint64_t lead, if_lead;
-		leads<how>(data + b, first, starts, &lead, &if_lead);
+		if constexpr (pairs_tell<how>()) {
+			lead = first & pair_leads<how>(data + b);
+			if_lead = 0;
+		} else {
+			leads<how>(data + b, first, starts, &lead, &if_lead);
+		}
 		uint64_t events = lead | m.stop, s2, s3;
 		pick_carry = add_with_carry(~nl, events, pick_carry, s2);
 		// The same for the stop characters alone.
