@@ -21,6 +21,8 @@ struct Block {
 	uint64_t digit;   // "0" to "9"
 	uint64_t stop;    // a zero byte, "{", ":" or ";" (for --f77 "!" too): its
 	                  // line is looked at
+	uint64_t tab;     // TAB
+	uint64_t mark;    // "C", "c", "*" or "!": in column 1, a comment line
 	uint64_t cl;      // "CL" in either case, as in INCLUDE (pass 1)
 	uint64_t xy;      // for --f77: what picks an IF line: an X or Y in either
 	                  // case (of EXIT or CYCLE), for the survey a digit too
@@ -51,8 +53,10 @@ template <Picking how> [[gnu::always_inline]] inline Block classify(const char *
 	Block b;
 	b.newline = (v == '\n').bits();
 	b.blank = (v.in('\t', 4) | (v == ' ')).bits();
-	b.digit = how == Picking::survey ? digit.bits() : 0;
+	b.digit = digit.bits();
 	b.stop = (how == Picking::plain ? stop : stop | bang).bits();
+	b.tab = (v == '\t').bits();
+	b.mark = ((folded == 'c') | ((v == '*') | bang)).bits();
 	b.cl = 0;
 	if constexpr (how == Picking::plain) {
 		b.xy = 0;
@@ -295,18 +299,13 @@ template <Picking how>
 // digit. The statement's initial line must be judged whole, as its first
 // letters may be a keyword or a construct name that the continuation line
 // completes.
-// (Line by line: there are few lines to a block. p is the block, whose
-// newlines are nl; the six bytes behind each lie at hand.)
-[[gnu::always_inline]] inline uint64_t lines_that_may_go_on(const char *p, uint64_t nl)
+// (For the whole block at once: whether a line goes on is a branch that
+// would seldom be foreseen, line by line.)
+[[gnu::always_inline]] inline uint64_t lines_that_may_go_on(const Block &m, const Block &next)
 {
-	uint64_t go_on = 0;
-	for (uint64_t l = nl; l; l &= l - 1) {
-		int e = __builtin_ctzll(l);
-		const char *q = p + e + 1;
-		if ((q[0] == '\t' && is_digit(q[1])) || (!char_is(q[0], char_mark) && !is_blank(q[5])))
-			go_on |= uint64_t(1) << e;
-	}
-	return go_on;
+	uint64_t tab_digit = ahead(m.tab, next.tab, 1) & ahead(m.digit, next.digit, 2);
+	uint64_t column6 = ~ahead(m.blank, next.blank, 6) & ~ahead(m.mark, next.mark, 1);
+	return m.newline & (column6 | tab_digit);
 }
 
 template <Picking how> int pick_lines(const char *data, std::size_t end, LineScan &sc, Pick *picks)
@@ -355,7 +354,7 @@ template <Picking how> int pick_lines(const char *data, std::size_t end, LineSca
 		pick_carry = add_with_carry(~nl, events, pick_carry, s2);
 		// The same for the stop characters alone.
 		stop_carry = add_with_carry(~nl, m.stop, stop_carry, s3);
-		uint64_t go_on = lines_that_may_go_on(data + b, nl), picked = (s2 & nl) | go_on;
+		uint64_t go_on = lines_that_may_go_on(m, next), picked = (s2 & nl) | go_on;
 		if (f77) {
 			// An IF line, with what picks it.
 			uint64_t s4, s5;
