@@ -181,12 +181,23 @@ inline bool may_convert(Piece pc, int i, bool separator, bool may_go_on, const c
 	       (may_go_on || goes_on(pc.text, pc.raw, end));
 }
 
-// The statement lines behind the piece pc that the conversion may read.
-inline void look_behind(Source &src, const Input &in, Piece pc)
+// The statement lines behind the piece pc that the conversion may read,
+// and whether a continuation line may follow.
+inline void look_behind(Source &src, const Input &in, Piece pc, bool may_go_on)
 {
 	src.after = pc.text + pc.raw;
 	src.after_len = std::size_t(in.data + in.end - src.after);
 	src.complete = in.at_eof;
+	src.may_go_on = may_go_on;
+}
+
+// The piece pc, whole in the input's bytes, for the conversion to read.
+inline Source input_source(const Input &in, Piece pc, bool brace, bool separator, long line,
+                           bool may_go_on)
+{
+	Source src{pc.text, pc.raw, in.data + in.end, brace, separator, line};
+	look_behind(src, in, pc, may_go_on);
+	return src;
 }
 
 // Pass 2 for a piece cut short by a zero byte, which goes through buf.
@@ -228,8 +239,7 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 		return 0;
 	}
 	Source src{buf.data(), len, buf.data() + buf.size(), brace, separator, line};
-	look_behind(src, in, pc);
-	src.may_go_on = may_go_on;
+	look_behind(src, in, pc, may_go_on);
 	std::size_t taken;
 	if (f77 ? convert_line77(ps.loops77, src, i, &taken, false)
 	        : convert_line(ps.loops, src, i, &taken, &ps.line_rest))
@@ -250,9 +260,9 @@ inline void look_behind(Source &src, const Input &in, Piece pc)
 // ";", and so ends with its newline, may be a plain DO or END DO of the
 // default conversion: its first significant character, at first, is D or
 // E (it is no comment line then).
-inline bool may_be_direct(bool f77, const char *p, bool stopped, int first)
+inline bool may_be_direct(const char *p, bool stopped, int first)
 {
-	if (f77 || stopped || first < 0)
+	if (stopped || first < 0)
 		return false;
 	char lead = char(p[first] | 0x20);
 	return lead == 'd' || lead == 'e';
@@ -264,9 +274,7 @@ inline bool may_be_direct(bool f77, const char *p, bool stopped, int first)
                                                 int first, bool may_go_on)
 {
 	const Input &in = *ps.in;
-	Source src{p, raw, in.data + in.end, false, false, line};
-	look_behind(src, in, Piece{p, raw, raw});
-	src.may_go_on = may_go_on;
+	Source src = input_source(in, Piece{p, raw, raw}, false, false, line, may_go_on);
 	Direct done = convert_direct(ps.loops, src, first);
 	if (done == Direct::not_done)
 		return false;
@@ -291,9 +299,7 @@ inline bool may_be_direct77(const char *p, bool stopped, int first, bool may_go_
 {
 	const Input &in = *ps.in;
 	before_line77(ps.loops77, line);
-	Source src{p, raw, in.data + in.end, false, false, line};
-	look_behind(src, in, Piece{p, raw, raw});
-	src.may_go_on = false;
+	Source src = input_source(in, Piece{p, raw, raw}, false, false, line, false);
 	std::size_t taken = 0;
 	if (!convert_line77(ps.loops77, src, first, &taken, true)) {
 		put_span(p, std::size_t(raw));
@@ -306,18 +312,15 @@ inline bool may_be_direct77(const char *p, bool stopped, int first, bool may_go_
 }
 
 // convert_piece once the lines that end loops before it are written.
-// tried_direct: direct_piece has had the line already.
+// (A plain DO or END DO of the block scan has been tried at once.)
 [[gnu::always_inline]] inline std::size_t convert_line_piece(Pass2 &ps, bool f77, const char *p, int raw,
                                                              long line, bool stopped, int first,
-                                                             int may_go_on, bool tried_direct)
+                                                             int may_go_on)
 {
 	const Input &in = *ps.in;
 	Piece pc{p, raw, raw};
 	if (may_go_on < 0)
 		may_go_on = looplab::may_go_on(pc.text, pc.raw, in.data + in.end);
-	if (!tried_direct && may_be_direct(f77, p, stopped, first) &&
-	    direct_piece(ps, p, raw, line, first, may_go_on > 0))
-		return 0;
 	bool brace = false, separator = false;
 	if (stopped) {
 		Stops st = stops_of(p, raw, p + 64 <= in.data + in.end);
@@ -383,9 +386,7 @@ inline bool may_be_direct77(const char *p, bool stopped, int first, bool may_go_
 	if (f77 ? (plain && may_go_on == 0) ||
 	              may_convert77(p, raw, in.data + in.end, i, may_go_on > 0, separator, plain)
 	        : may_convert(pc, i, separator, may_go_on > 0, in.data + in.end)) {
-		Source src{p, raw, in.data + in.end, brace, separator, line};
-		look_behind(src, in, pc);
-		src.may_go_on = may_go_on > 0;
+		Source src = input_source(in, pc, brace, separator, line, may_go_on > 0);
 		if (f77 ? convert_line77(ps.loops77, src, i, &taken, plain)
 		        : convert_line(ps.loops, src, i, &taken, &ps.line_rest))
 			return took(ps, f77, taken);
@@ -403,15 +404,14 @@ inline bool may_be_direct77(const char *p, bool stopped, int first, bool may_go_
 // has written.
 [[gnu::always_inline]] inline std::size_t convert_piece(Pass2 &ps, bool f77, const char *p, int raw,
                                                         long line, bool stopped, int first,
-                                                        int may_go_on = -1,
-                                                        bool tried_direct = false)
+                                                        int may_go_on = -1)
 {
 	if (f77)
 		before_line77(ps.loops77, line);
 	if (raw > 5 && p[5] == '{')
 		say_mark_cut(*ps.in, p, raw, line);
 	std::size_t taken =
-	    convert_line_piece(ps, f77, p, raw, line, stopped, first, may_go_on, tried_direct);
+	    convert_line_piece(ps, f77, p, raw, line, stopped, first, may_go_on);
 	if (taken > 0)
 		say_mark_cuts_behind(*ps.in, p, raw, taken, line);
 	return taken;
@@ -520,9 +520,8 @@ template <bool f77> [[gnu::flatten]] void convert_blocks_as(Pass2 &ps, Input &in
 				continue;
 			// A plain DO or END DO, the commonest pick, before anything else
 			// is asked (nothing else is to be done for such a line).
-			bool direct = f77 ? may_be_direct77(data + pk.from, pk.stopped, pk.lead, pk.may_go_on)
-			                  : may_be_direct(f77, data + pk.from, pk.stopped, pk.lead);
-			if (direct) {
+			if (f77 ? may_be_direct77(data + pk.from, pk.stopped, pk.lead, pk.may_go_on)
+			        : may_be_direct(data + pk.from, pk.stopped, pk.lead)) {
 				if (pk.from > run)
 					put_lines(ps, f77, data, run, pk.from);
 				run = pk.from;
@@ -551,7 +550,7 @@ template <bool f77> [[gnu::flatten]] void convert_blocks_as(Pass2 &ps, Input &in
 				put_lines(ps, f77, data, run, pk.from);
 			std::size_t taken =
 			    convert_piece(ps, f77, data + pk.from, pk.raw, pk.line, pk.stopped, pk.lead,
-			                  pk.may_go_on, direct);
+			                  pk.may_go_on);
 			run = pk.from + std::size_t(pk.raw) + taken;
 		}
 	}

@@ -141,7 +141,10 @@ inline Source after_line(const char *p, int raw, const char *end)
 	if (end - q > 4096)
 		end = q + 4096;
 	while (q < end) {
-		// Six blanks and a statement: the common case.
+		// Six blanks and a statement: the common case. (plainly_initial
+		// takes those whose statement begins within eight more columns;
+		// deeper ones, and those near the end of the bytes, are walked
+		// here.)
 		if (plainly_initial(q, end))
 			return false;
 		if (end - q > 8 && six_spaces(q)) {

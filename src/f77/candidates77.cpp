@@ -29,8 +29,7 @@ bool continuation_holds(const Source &src, char a, char b, char c, char d)
 		int n = int(nl - q) + 1;
 		bool continuation = plainly_continuation(q, n);
 		if (!continuation) {
-			if (plainly_initial(q, end) ||
-			    (n > 7 && six_spaces(q) && char_is(q[6], char_text)))
+			if (plainly_initial(q, end))
 				return false;
 			LineKind kind = field_of(q, n > max_piece ? max_piece : n).kind;
 			if (kind == LineKind::initial)
