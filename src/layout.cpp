@@ -151,7 +151,7 @@ int lay_out(const LaidOut &in, bool write)
 	if (in.anchor < 0) {
 		// Behind a constant the line leaves open the sequence field stands
 		// in it: on the line that ends in it, the last.
-		bool open = open_constant_start(in.text, in.from, in.n, in.st) >= 0;
+		bool open = in.seq_n > 0 && open_constant_start(in.text, in.from, in.n, in.st) >= 0;
 		return lay_out(in.text, in.n, in.from, in.st, in,
 		               open ? SeqOn::last_line : SeqOn::first_line, true, write);
 	}
