@@ -10,6 +10,7 @@ namespace looplab {
 namespace scalar {
 int scan_lines(const char *data, std::size_t end, LineScan &sc, Pick *picks);
 int scan_lines77(const char *data, std::size_t end, LineScan &sc, Pick *picks);
+int scan_lines77_named(const char *data, std::size_t end, LineScan &sc, Pick *picks);
 int scan_survey77(const char *data, std::size_t end, LineScan &sc, Pick *picks);
 int scan_fields(const char *data, std::size_t end, FieldScan &fs, uint16_t *fields,
                 std::size_t *run, uint16_t *hints, int *n_hints);
@@ -20,6 +21,7 @@ int constant_mark(const char *p, int from, int to);
 namespace sse2 {
 int scan_lines(const char *data, std::size_t end, LineScan &sc, Pick *picks);
 int scan_lines77(const char *data, std::size_t end, LineScan &sc, Pick *picks);
+int scan_lines77_named(const char *data, std::size_t end, LineScan &sc, Pick *picks);
 int scan_survey77(const char *data, std::size_t end, LineScan &sc, Pick *picks);
 int scan_fields(const char *data, std::size_t end, FieldScan &fs, uint16_t *fields,
                 std::size_t *run, uint16_t *hints, int *n_hints);
@@ -35,6 +37,7 @@ namespace baseline = scalar;
 namespace avx2 {
 int scan_lines(const char *data, std::size_t end, LineScan &sc, Pick *picks);
 int scan_lines77(const char *data, std::size_t end, LineScan &sc, Pick *picks);
+int scan_lines77_named(const char *data, std::size_t end, LineScan &sc, Pick *picks);
 int scan_survey77(const char *data, std::size_t end, LineScan &sc, Pick *picks);
 int scan_fields(const char *data, std::size_t end, FieldScan &fs, uint16_t *fields,
                 std::size_t *run, uint16_t *hints, int *n_hints);
@@ -68,17 +71,20 @@ int pick_lines(Target t, const char *data, std::size_t end, LineScan &sc, Pick *
 	case Target::avx2:
 		return how == Picking::survey ? avx2::scan_survey77(data, end, sc, picks)
 		       : how == Picking::f77  ? avx2::scan_lines77(data, end, sc, picks)
+		       : how == Picking::f77_named ? avx2::scan_lines77_named(data, end, sc, picks)
 		                              : avx2::scan_lines(data, end, sc, picks);
 #endif
 #if defined(__SSE2__)
 	case Target::sse2:
 		return how == Picking::survey ? sse2::scan_survey77(data, end, sc, picks)
 		       : how == Picking::f77  ? sse2::scan_lines77(data, end, sc, picks)
+		       : how == Picking::f77_named ? sse2::scan_lines77_named(data, end, sc, picks)
 		                              : sse2::scan_lines(data, end, sc, picks);
 #endif
 	default:
 		return how == Picking::survey ? scalar::scan_survey77(data, end, sc, picks)
 		       : how == Picking::f77  ? scalar::scan_lines77(data, end, sc, picks)
+		       : how == Picking::f77_named ? scalar::scan_lines77_named(data, end, sc, picks)
 		                              : scalar::scan_lines(data, end, sc, picks);
 	}
 }

@@ -50,9 +50,11 @@ struct LineScan {
 	bool more = true; // false once the scan has stopped for good
 };
 
-// What lines are picked for: pass 2 of the default mode, pass 2 of --f77,
-// or the survey of --f77.
-enum class Picking : uint8_t { plain, f77, survey };
+// What lines are picked for: pass 2 of the default mode, pass 2 of --f77
+// while no named IF or SELECT CASE construct is open (f77: the statements
+// of constructs matter not then) or while one is (f77_named), or the survey
+// of --f77.
+enum class Picking : uint8_t { plain, f77, f77_named, survey };
 
 // Scans a run of at most run_blocks blocks of data[0..end) and records in
 // picks the lines that the pass must look at: those whose first non-blank

@@ -74,15 +74,19 @@ template <Picking how> [[gnu::always_inline]] inline Block classify(const char *
 // leads of every pass: any_lead.
 constexpr Keywords any_lead = Keywords(1u << 15);
 
-constexpr uint8_t readers_of(Picking how)
+// The keywords of the table that the pass reads, those of which when
+// asks.
+constexpr Keywords read_by(Picking how, Which which = Which::all)
 {
-	return how == Picking::plain ? by_default : how == Picking::f77 ? by_f77 : by_survey;
+	uint8_t readers = how == Picking::plain ? by_default : how == Picking::survey ? by_survey : by_f77;
+	Keywords k = keywords_of(readers, which);
+	return how == Picking::f77 ? Keywords(k & ~construct_keywords) : k;
 }
 
 constexpr std::array<Keywords, 256> make_firsts(Picking how)
 {
 	std::array<Keywords, 256> t{};
-	Keywords mine = keywords_of(readers_of(how), Which::unlabelled_too);
+	Keywords mine = read_by(how, Which::unlabelled_too);
 	for (int c = 0; c < 256; c++) {
 		if ((c >= '0' && c <= '9') || c == '*' || c == '#')
 			t[std::size_t(c)] = any_lead;
@@ -108,7 +112,7 @@ constexpr bool reads_end_i(Picking how)
 {
 	for (int k = 0; k < n_keywords; k++) {
 		const char *w = keywords[k].word;
-		if ((keywords[k].readers & readers_of(how)) && w[0] == 'E' && w[1] == 'N' &&
+		if ((read_by(how) >> k & 1) && w[0] == 'E' && w[1] == 'N' &&
 		    w[2] == 'D' && w[3] == 'I')
 			return true;
 	}
@@ -120,7 +124,7 @@ constexpr bool reads_end_i(Picking how)
 constexpr bool reads_c(Picking how)
 {
 	for (int k = 0; k < n_keywords; k++)
-		if ((keywords[k].readers & readers_of(how)) && keywords[k].word[0] == 'C')
+		if ((read_by(how) >> k & 1) && keywords[k].word[0] == 'C')
 			return true;
 	return false;
 }
@@ -148,7 +152,7 @@ constexpr bool reads_thirds(Picking how)
 {
 	for (int k = 0; k < n_keywords; k++) {
 		const char *w = keywords[k].word;
-		if ((keywords[k].readers & readers_of(how)) && keywords[k].lead > 2 &&
+		if ((read_by(how) >> k & 1) && keywords[k].lead > 2 &&
 		    !(w[0] == 'E' && w[1] == 'N'))
 			return true;
 	}
@@ -167,7 +171,7 @@ template <Picking how, int k>
 	if constexpr (k == n_keywords) {
 		return acc;
 	} else {
-		constexpr Keywords mine = keywords_of(readers_of(how), Which::unlabelled_too);
+		constexpr Keywords mine = read_by(how, Which::unlabelled_too);
 		if constexpr (mine >> k & 1) {
 			constexpr char first = char(keywords[k].word[0] | 0x20);
 			constexpr char second = char(keywords[k].word[1] | 0x20);
@@ -181,7 +185,7 @@ template <Picking how, int k>
 // by its third letter or beginning with C, none that END I begins).
 template <Picking how> constexpr bool pairs_tell()
 {
-	return !reads_thirds(how) && keywords_of(readers_of(how), Which::guarded) == 0 &&
+	return !reads_thirds(how) && read_by(how, Which::guarded) == 0 &&
 	       !reads_c(how) && !reads_end_i(how);
 }
 
@@ -209,7 +213,7 @@ template <Picking how>
 [[gnu::always_inline]] inline void leads(const char *p, uint64_t first, uint64_t starts,
                                          uint64_t *lead, uint64_t *if_lead)
 {
-	constexpr Keywords guarded = keywords_of(readers_of(how), Which::guarded);
+	constexpr Keywords guarded = read_by(how, Which::guarded);
 	uint64_t l = 0, i = 0;
 	for (; first; first &= first - 1) {
 		int e = __builtin_ctzll(first);
@@ -495,6 +499,11 @@ inline int constant_mark_from(const char *p, int from, int to)
 [[gnu::noinline]] int scan_lines77(const char *data, std::size_t end, LineScan &sc, Pick *picks)
 {
 	return pick_lines<Picking::f77>(data, end, sc, picks);
+}
+
+[[gnu::noinline]] int scan_lines77_named(const char *data, std::size_t end, LineScan &sc, Pick *picks)
+{
+	return pick_lines<Picking::f77_named>(data, end, sc, picks);
 }
 
 [[gnu::noinline]] int scan_survey77(const char *data, std::size_t end, LineScan &sc, Pick *picks)

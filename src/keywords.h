@@ -117,6 +117,19 @@ constexpr auto letter_at = make_letters();
 
 // The keywords that the first two characters of a statement, a and b, may
 // begin (b a blank, or no character at all, may stand inside any).
+// The keywords of the statements of IF and SELECT CASE constructs, which
+// matter only while a named one is open: ELSE, CASE, END IF, END SELECT.
+constexpr Keywords construct_keywords = [] {
+	Keywords s = 0;
+	for (int j = 0; j < n_keywords; j++) {
+		const char *w = keywords[j].word;
+		if ((w[0] == 'E' && w[1] == 'L') || (w[0] == 'C' && w[1] == 'A') ||
+		    (w[0] == 'E' && w[1] == 'N' && w[3] != 'D'))
+			s = Keywords(s | 1u << j);
+	}
+	return s;
+}();
+
 inline Keywords keywords_begun(char a, char b)
 {
 	return Keywords(letter_at[0][static_cast<unsigned char>(a)] &

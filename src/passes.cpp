@@ -445,6 +445,15 @@ struct CommentRun {
 	return run.goes_on;
 }
 
+// Whether the scan of --f77 passes over the statements of constructs (how)
+// while a named construct is open now: only a line that the direct path
+// does not take opens one (its name stands before a ":", a stop, or before
+// a continuation line), or a preprocessor line.
+inline bool opened_named(const Pass2 &ps, Picking how)
+{
+	return how == Picking::f77 && named_constructs_open(ps.loops77);
+}
+
 // Pass 2 over whole 64-byte blocks from in.pos, a line start, while they
 // lie in the bytes at hand; leaves in.pos at the start of the first line
 // not wholly done. The lines picked from each run of blocks go to
@@ -465,10 +474,16 @@ template <bool f77> [[gnu::flatten]] void convert_blocks_as(Pass2 &ps, Input &in
 	if (f77)
 		before_line77(ps.loops77, in.line);
 	CommentRun comments;
-	while (sc.more && output_ok()) {
-		int n =
-		    pick_lines(t, data, end, sc, picks.data(), f77 ? Picking::f77 : Picking::plain);
-		for (int k = 0; k < n && output_ok(); k++) {
+	// In --f77 the scan passes over the statements of constructs while no
+	// named construct is open; once one opens, the pass goes on with a scan
+	// that picks them, from the line behind the statement that opened it.
+	Picking how = !f77                                 ? Picking::plain
+	              : named_constructs_open(ps.loops77) ? Picking::f77_named
+	                                                  : Picking::f77;
+	bool rescan = false;
+	while (sc.more && output_ok() && !rescan) {
+		int n = pick_lines(t, data, end, sc, picks.data(), how);
+		for (int k = 0; k < n && output_ok() && !rescan; k++) {
 			const Pick &pk = picks[std::size_t(k)];
 			// The lines a rewrite has written already.
 			if (pk.from < run)
@@ -498,7 +513,8 @@ template <bool f77> [[gnu::flatten]] void convert_blocks_as(Pass2 &ps, Input &in
 			if (may_be_comment(data + pk.from, pk.raw, pk.lead) &&
 			    (pk.may_go_on || comment_goes_on(comments, in, pk))) {
 				run = initial_first(ps, pk, run);
-				if (pk.from < run)
+				rescan = f77 && opened_named(ps, how);
+				if (pk.from < run || rescan)
 					continue;
 			}
 			if (pk.from > run)
@@ -507,12 +523,13 @@ template <bool f77> [[gnu::flatten]] void convert_blocks_as(Pass2 &ps, Input &in
 			    convert_piece(ps, f77, data + pk.from, pk.raw, pk.line, pk.stopped, pk.lead,
 			                  pk.may_go_on);
 			run = pk.from + std::size_t(pk.raw) + taken;
+			rescan = f77 && opened_named(ps, how);
 		}
 	}
 	// (An initial line before comment lines at the end is left to the
 	// pieces, which read on behind them.)
 	std::size_t upto =
-	    before_trailing_comments(data, run, sc.line_start, in.end);
+	    rescan ? run : before_trailing_comments(data, run, sc.line_start, in.end);
 	if (upto > run) {
 		put_lines(ps, f77, data, run, upto);
 		run = upto;

@@ -337,7 +337,7 @@ bool convert_parted(Loops77 &lp, const Source &src, int from, long label, std::s
 	*taken = 0;
 	// The statements of IF and SELECT CASE constructs matter only while a
 	// named one is open.
-	bool constructs = lp.open.constructs.depth > 0 || lp.open.constructs.deeper > 0;
+	bool constructs = named_constructs_open(lp);
 	// Where the statement's letters begin, as survey_candidate reads them:
 	// behind a 0 that marks an initial line too.
 	int s = i == 5 && src.p[5] == '0' ? skip_blanks(src.p + 6, src.len - 6) + 6 : i;

@@ -28,6 +28,14 @@ const char *closers_at(const Loops77 &lp);
 // Writes them now.
 void put_closers_now(Loops77 &lp);
 
+// Whether a named IF or SELECT CASE construct is open (in this branch of
+// the preprocessor groups or a deeper one): only then do the statements of
+// constructs matter.
+inline bool named_constructs_open(const Loops77 &lp)
+{
+	return lp.open.constructs.depth > 0 || lp.open.constructs.deeper > 0;
+}
+
 // At the end of the input: those lines, then a report of every loop
 // still open.
 void end_loops77(Loops77 &lp);

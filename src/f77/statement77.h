@@ -112,19 +112,6 @@ struct QuickLook {
 // with as far as they go.
 Keywords keywords_at(const char *p, int i, int text);
 
-// The keywords of the statements of IF and SELECT CASE constructs, which
-// matter only while a named one is open: ELSE, CASE, END IF, END SELECT.
-constexpr Keywords construct_keywords = [] {
-	Keywords s = 0;
-	for (int j = 0; j < n_keywords; j++) {
-		const char *w = keywords[j].word;
-		if ((w[0] == 'E' && w[1] == 'L') || (w[0] == 'C' && w[1] == 'A') ||
-		    (w[0] == 'E' && w[1] == 'N' && w[3] != 'D'))
-			s = Keywords(s | 1u << j);
-	}
-	return s;
-}();
-
 // Where the text of the line of raw characters at p ends, before its CR LF
 // or LF, for the quick looks: -1 for a line of fewer than eight characters,
 // with no line end, or with text past column 72.
