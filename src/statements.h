@@ -137,6 +137,9 @@ inline Source after_line(const char *p, int raw, const char *end)
 	if (src.len == 0 || src.p[src.len - 1] != '\n')
 		return true;
 	const char *q = src.after, *end = src.after + src.after_len;
+	// An initial line right behind, the commonest line, first.
+	if (plainly_initial(q, end))
+		return false;
 	// Comment lines within a few KiB are passed over.
 	if (end - q > 4096)
 		end = q + 4096;
