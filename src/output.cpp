@@ -14,21 +14,27 @@ namespace {
 // through them, and the run has one file or sink to write. The output
 // buffer, and the largest run of unchanged input that is copied into it
 // rather than written straight from the read buffer.
-constexpr std::size_t output_capacity = 1 << 17;
 constexpr std::size_t direct_span = 1 << 12;
 std::array<char, output_capacity> outbuf;
-std::size_t out_len;
+
+} // namespace
+
+OutputBuffer output_buffer{outbuf.data(), 0, 0, false};
+
+namespace {
+
+std::size_t &out_len = output_buffer.len;
+bool &out_failed = output_buffer.failed;
 // The last byte written out, for at_line_start once the buffer is empty.
 char out_last = '\n';
 int out_fd = -1;
 Sink out_sink;
 void *out_ctx;
-bool out_failed;
 
 // Unchanged input waiting to be written: a run of whole pieces that still
 // lie in the input's bytes.
 const char *span;
-std::size_t span_len;
+std::size_t &span_len = output_buffer.span_len;
 
 void emit(const char *p, std::size_t n)
 {
@@ -117,15 +123,13 @@ void put(const char *p, std::size_t n)
 	out_len += n;
 }
 
-char *reserve(std::size_t n)
+char *make_room(std::size_t n)
 {
 	flush_span();
 	if (out_len + n > output_capacity)
 		drain();
 	return &outbuf[out_len];
 }
-
-void commit(std::size_t n) { out_len += n; }
 
 void put_char(char c) { put(&c, 1); }
 
@@ -161,8 +165,6 @@ bool finish_output()
 	drain();
 	return !out_failed;
 }
-
-bool output_ok() { return !out_failed; }
 
 void start_messages(std::FILE *to)
 {

@@ -13,12 +13,23 @@ namespace looplab {
 // false when it could not take them.
 using Sink = bool (*)(void *ctx, const char *p, std::size_t n);
 
+// The output buffer and what stands before it, one per process: the state
+// that the calls below made for every rewritten line read inline.
+struct OutputBuffer {
+	char *data;           // output_capacity bytes
+	std::size_t len;      // bytes in it
+	std::size_t span_len; // unchanged input waiting to go in before them
+	bool failed;          // a write has failed
+};
+constexpr std::size_t output_capacity = 1 << 17;
+extern OutputBuffer output_buffer;
+
 void start_output(int fd);
 void start_output(Sink sink, void *ctx);
 // Writes what is buffered; false when any write failed.
 bool finish_output();
 // False once a write has failed; what follows is then dropped.
-bool output_ok();
+inline bool output_ok() { return !output_buffer.failed; }
 
 void put(const char *p, std::size_t n);
 void put_char(char c);
@@ -27,8 +38,14 @@ void put_text(const char *text);
 bool at_line_start();
 // Room for n (at most a few hundred) bytes of output; write them there,
 // then commit them.
-char *reserve(std::size_t n);
-void commit(std::size_t n);
+char *make_room(std::size_t n);
+inline char *reserve(std::size_t n)
+{
+	if (output_buffer.span_len == 0 && output_buffer.len + n <= output_capacity)
+		return output_buffer.data + output_buffer.len;
+	return make_room(n);
+}
+inline void commit(std::size_t n) { output_buffer.len += n; }
 
 // Writes n bytes of the input unchanged, joining them to the run before
 // when they follow it. The bytes must stay where they are until
