@@ -20,9 +20,13 @@ int text_length(const char *p, int n)
 
 Field field_of(const char *p, int n)
 {
-	n = text_length(p, n);
 	Field f{LineKind::comment, 0, 0, 6, 0};
+	// (A comment line by its first character is told before its length,
+	// which looks for a zero byte.)
 	if (n == 0 || is_comment_mark(p[0]) || p[0] == '#')
+		return f;
+	n = text_length(p, n);
+	if (n == 0)
 		return f;
 	int first = skip_blanks(p, n);
 	if (first == n)
@@ -107,7 +111,8 @@ Behind initial_behind(const char *data, std::size_t low, std::size_t from, int r
 	std::size_t at = from;
 	for (int k = 0; k < 48 && at > low; k++) {
 		std::size_t start = line_before(data, low, at);
-		if (field_between(data, start, at).kind == LineKind::initial) {
+		if (plainly_initial(data + start, data + at) ||
+		    field_between(data, start, at).kind == LineKind::initial) {
 			const char *p = data + start;
 			b.at = long(start);
 			const void *nl = std::memchr(p, '\n', from - start);
