@@ -136,22 +136,21 @@ inline bool while_control(const char *p, int k, int n, int *open, int *close)
 	*open = k;
 	int depth = 0;
 	for (; k < n; k++) {
-		switch (control_char(p[k])) {
-		case ControlChar::open_paren:
+		// (Tests in turn, the commonest first.)
+		ControlChar c = control_char(p[k]);
+		if (c < ControlChar::open_paren)
+			continue;
+		if (c == ControlChar::open_paren) {
 			depth++;
-			break;
-		case ControlChar::close_paren:
+		} else if (c == ControlChar::close_paren) {
 			if (--depth == 0) {
 				*close = k;
 				for (k++; k < n && p[k] == ' ';)
 					k++;
 				return k == n;
 			}
-			break;
-		case ControlChar::unread:
+		} else {
 			return false;
-		default:
-			break;
 		}
 	}
 	return false;
