@@ -121,6 +121,25 @@ TEST(F77Constructs, Names)
 	     "       IF (N .EQ. 1) THEN\n"
 	     "      END\n"
 	     "     & IF\n"},
+	    // A name whose ":" stands on a continuation line behind a comment
+	    // line: the statements of the construct behind it are read.
+	    {"opened_behind_a_comment_line",
+	     "      X = 1\n"
+	     "      CHK\n"
+	     "C     a comment between\n"
+	     "     &: IF (N .EQ. 1) THEN\n"
+	     "         Y = 2\n"
+	     "      ELSE CHK\n"
+	     "         Y = 3\n"
+	     "      END IF CHK\n",
+	     "      X = 1\n"
+	     "C     CHK\n"
+	     "C     a comment between\n"
+	     "       IF (N .EQ. 1) THEN\n"
+	     "         Y = 2\n"
+	     "      ELSE\n"
+	     "         Y = 3\n"
+	     "      END IF\n"},
 	    // Each branch starts from the constructs open at the #if.
 	    {"preprocessor_branches",
 	     "      DO I = 1, N\n"
