@@ -86,6 +86,15 @@ struct Line {
 		copy_small(end, p, n);
 		end += n;
 	}
+	// The width digits of a label (label_field_of): four bytes copied at
+	// once, which lie in its table or its room, then the fifth.
+	void add_digits(const char *digits, int width)
+	{
+		std::memcpy(end, digits, 4);
+		if (width > 4)
+			end[4] = digits[4];
+		end += width;
+	}
 	// The n characters of src from position k.
 	void add_part(const Source &src, int k, int n)
 	{
@@ -409,11 +418,11 @@ void write_labelled_do(const Source &src, int k, int32_t label)
 	char behind = src.p[k];
 	if (behind == ' ') {
 		l.add_part(src, 0, k + 1);
-		l.add(digits, width);
+		l.add_digits(digits, width);
 	} else {
 		l.add_part(src, 0, k);
 		l.add(" ", 1);
-		l.add(digits, width);
+		l.add_digits(digits, width);
 		if (behind != '\n' && behind != '\r' && behind != 0 && k < src.len)
 			l.add(" ", 1);
 	}
