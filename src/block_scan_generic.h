@@ -308,6 +308,12 @@ template <Picking how>
 [[gnu::always_inline]] inline uint64_t lines_that_may_go_on(const Block &m, const Block &next)
 {
 	uint64_t tab_digit = ahead(m.tab, next.tab, 1) & ahead(m.digit, next.digit, 2);
+	// A TAB further on in columns 1 to 6 ends the label field too, and a
+	// digit behind it marks a continuation line; looked for only in blocks
+	// with a TAB.
+	if (m.tab | next.tab)
+		for (int k = 2; k <= 6; k++)
+			tab_digit |= ahead(m.tab, next.tab, k) & ahead(m.digit, next.digit, k + 1);
 	uint64_t column6 = ~ahead(m.blank, next.blank, 6) & ~ahead(m.mark, next.mark, 1);
 	return m.newline & (column6 | tab_digit);
 }

@@ -183,17 +183,19 @@ bool goes_on(const char *p, int raw, const char *end);
 const char *behind_comment_lines(const char *q, const char *end);
 
 // Whether the line behind the raw characters at p may be a continuation
-// line, told from the six bytes behind its newline whatever they are, as
+// line, told from the seven bytes behind its newline whatever they are, as
 // the block scan tells it: a significant character in column 6 and no
-// comment mark in column 1, or a TAB and a digit; also when the piece ends
-// no line or fewer bytes are at hand. Only then can goes_on hold.
+// comment mark in column 1, or a TAB in columns 1 to 6 and a digit behind
+// it; also when the piece ends no line or fewer bytes are at hand. Only
+// then can goes_on hold.
 inline bool may_go_on(const char *p, int raw, const char *end)
 {
 	const char *q = p + raw;
-	if (raw == 0 || q[-1] != '\n' || end - q < 6)
+	if (raw == 0 || q[-1] != '\n' || end - q < 7)
 		return true;
-	if (q[0] == '\t' && is_digit(q[1]))
-		return true;
+	for (int k = 0; k < 6; k++)
+		if (q[k] == '\t' && is_digit(q[k + 1]))
+			return true;
 	return !is_blank(q[5]) && !is_comment_mark(q[0]) && q[0] != '!';
 }
 

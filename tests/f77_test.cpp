@@ -180,6 +180,21 @@ TEST(F77, ExitAndCycle)
 	     "    1 CONTINUE\n"
 	     "    2 CONTINUE\n",
 	     ""},
+	    // ... and on one that a TAB behind other characters in columns 1
+	    // to 6 and a digit mark as such, which every reading finds.
+	    {"if_exit_behind_a_later_tab",
+	     "      DO I = 1, N\n"
+	     "         IF (I .GT. M) E\n"
+	     "XY\t1  XIT\n"
+	     "         X = X + 1\n"
+	     "      END DO\n",
+	     "      DO 1 I = 1, N\n"
+	     "         IF (I .GT. M) GO TO 2\n"
+	     "CY\t1  XIT\n"
+	     "         X = X + 1\n"
+	     "    1 CONTINUE\n"
+	     "    2 CONTINUE\n",
+	     ""},
 	});
 }
 
