@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "comment_runs.h"
 #include "f77/loops77.h"
 #include "f77/survey.h"
 #include "keywords.h"
@@ -412,37 +413,6 @@ inline void put_lines(Pass2 &ps, bool f77, const char *data, std::size_t from, s
 	std::size_t taken =
 	    convert_piece(ps, ps.f77, in.data + from, b.raw, pk.line - b.lines, true, -1);
 	return from + std::size_t(b.raw) + taken;
-}
-
-// The comment lines behind a pick that is one, as far as they were read:
-// the first line behind them that is none, which is a continuation line
-// (goes_on) or not. A run of comment lines is read once, whichever of
-// them the scan picks.
-struct CommentRun {
-	const char *behind = nullptr;
-	bool goes_on = false;
-};
-
-// Whether a continuation line follows the comment line of the pick pk,
-// behind more comment lines, or that cannot be told. (Out of line:
-// convert_blocks has all it calls inlined.)
-[[gnu::noinline]] bool comment_goes_on(CommentRun &run, const Input &in, const Pick &pk)
-{
-	const char *p = in.data + pk.from, *end = in.data + in.end;
-	if (p < run.behind)
-		return run.goes_on;
-	if (p[pk.raw - 1] != '\n')
-		return true;
-	const char *q = behind_comment_lines(p + pk.raw, end);
-	if (!q)
-		return true;
-	const void *nl = std::memchr(q, '\n', std::size_t(end - q));
-	int n = nl ? int(static_cast<const char *>(nl) - q) + 1 : int(end - q);
-	if (n > max_piece)
-		n = max_piece;
-	run.behind = q;
-	run.goes_on = field_of(q, n).kind == LineKind::continuation;
-	return run.goes_on;
 }
 
 // Whether the scan of --f77 passes over the statements of constructs (how)

@@ -1,0 +1,28 @@
+#include "comment_runs.h"
+
+#include <cstring>
+
+#include "statements.h"
+
+namespace looplab {
+
+bool comment_goes_on(CommentRun &run, const Input &in, const Pick &pk)
+{
+	const char *p = in.data + pk.from, *end = in.data + in.end;
+	if (p < run.behind)
+		return run.goes_on;
+	if (p[pk.raw - 1] != '\n')
+		return true;
+	const char *q = behind_comment_lines(p + pk.raw, end);
+	if (!q)
+		return true;
+	const void *nl = std::memchr(q, '\n', std::size_t(end - q));
+	int n = nl ? int(static_cast<const char *>(nl) - q) + 1 : int(end - q);
+	if (n > max_piece)
+		n = max_piece;
+	run.behind = q;
+	run.goes_on = field_of(q, n).kind == LineKind::continuation;
+	return run.goes_on;
+}
+
+} // namespace looplab
