@@ -190,19 +190,16 @@ template <Picking how> constexpr bool pairs_tell()
 }
 
 // Where pairs_tell, the bytes of the block at p that may begin a lead, for
-// the whole block at once: what firsts and seconds tell, with END IF and
-// ENDIF left out, as leads tells it line by line. (A branch a line costs
-// more where most lines are leads: it is seldom foreseen.)
+// the whole block at once: what firsts and seconds tell. (A branch a line
+// costs more where most lines are leads: it is seldom foreseen.) END IF
+// and ENDIF are leads here, which leads leaves out: the default mode's
+// direct path copies them at once.
 template <Picking how> [[gnu::always_inline]] inline uint64_t pair_leads(const char *p)
 {
-	Bytes v = Bytes::load(p), v1 = Bytes::load(p + 1), v2 = Bytes::load(p + 2);
-	Bytes v3 = Bytes::load(p + 3), v4 = Bytes::load(p + 4);
+	Bytes v = Bytes::load(p), v1 = Bytes::load(p + 1);
 	Bytes f = v | 0x20, f1 = v1 | 0x20;
 	Bytes any = v.in('0', 9) | ((v == '*') | (v == '#'));
-	Bytes pairs = keyword_pairs<how, 0>(any, f, f1, v1.in('\t', 4) | (v1 == ' '));
-	Bytes end = ((f == 'e') & (f1 == 'n')) & ((v2 | 0x20) == 'd');
-	Bytes end_i = end & (((v3 | 0x20) == 'i') | ((v3 == ' ') & ((v4 | 0x20) == 'i')));
-	return pairs.bits() & ~end_i.bits();
+	return keyword_pairs<how, 0>(any, f, f1, v1.in('\t', 4) | (v1 == ' ')).bits();
 }
 
 // The first non-blanks first of the block at p (starts: its line starts)
