@@ -225,10 +225,7 @@ template <Picking how>
 		uint64_t bit = uint64_t(1) << e;
 		if (m & ~guarded) {
 			bool comment = reads_c(how) && (q[0] | 0x20) == 'c' && (starts & bit);
-			bool end_if =
-			    !reads_end_i(how) && (q[0] | 0x20) == 'e' && (q[1] | 0x20) == 'n' &&
-			    (q[2] | 0x20) == 'd' &&
-			    ((q[3] | 0x20) == 'i' || (q[3] == ' ' && (q[4] | 0x20) == 'i'));
+			bool end_if = !reads_end_i(how) && begins_end_if(p + e);
 			if (!comment && !end_if)
 				l |= bit;
 		}
@@ -296,20 +293,18 @@ template <Picking how>
 
 // The newlines of the block m, followed by next, behind which a line may
 // begin that continues the statement before it: one with a significant
-// character in column 6 and no comment mark in column 1, or a TAB and a
-// digit. The statement's initial line must be judged whole, as its first
+// character in column 6 and no comment mark in column 1, or a TAB in
+// columns 1 to 6 and a digit behind it. The statement's initial line must be judged whole, as its first
 // letters may be a keyword or a construct name that the continuation line
 // completes.
 // (For the whole block at once: whether a line goes on is a branch that
 // would seldom be foreseen, line by line.)
 [[gnu::always_inline]] inline uint64_t lines_that_may_go_on(const Block &m, const Block &next)
 {
-	uint64_t tab_digit = ahead(m.tab, next.tab, 1) & ahead(m.digit, next.digit, 2);
-	// A TAB further on in columns 1 to 6 ends the label field too, and a
-	// digit behind it marks a continuation line; looked for only in blocks
-	// with a TAB.
+	// (Looked for only in blocks with a TAB.)
+	uint64_t tab_digit = 0;
 	if (m.tab | next.tab)
-		for (int k = 2; k <= 6; k++)
+		for (int k = 1; k <= 6; k++)
 			tab_digit |= ahead(m.tab, next.tab, k) & ahead(m.digit, next.digit, k + 1);
 	uint64_t column6 = ~ahead(m.blank, next.blank, 6) & ~ahead(m.mark, next.mark, 1);
 	return m.newline & (column6 | tab_digit);

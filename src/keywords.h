@@ -115,8 +115,6 @@ constexpr std::array<std::array<Keywords, 256>, max_letters> make_letters()
 }
 constexpr auto letter_at = make_letters();
 
-// The keywords that the first two characters of a statement, a and b, may
-// begin (b a blank, or no character at all, may stand inside any).
 // The keywords of the statements of IF and SELECT CASE constructs, which
 // matter only while a named one is open: ELSE, CASE, END IF, END SELECT.
 constexpr Keywords construct_keywords = [] {
@@ -130,10 +128,21 @@ constexpr Keywords construct_keywords = [] {
 	return s;
 }();
 
+// The keywords that the first two characters of a statement, a and b, may
+// begin (b a blank, or no character at all, may stand inside any).
 inline Keywords keywords_begun(char a, char b)
 {
 	return Keywords(letter_at[0][static_cast<unsigned char>(a)] &
 	                letter_at[1][static_cast<unsigned char>(b)]);
+}
+
+// Whether the characters at p, a statement's first, begin END IF or ENDIF
+// as the filters read them: END, then an I right behind it or behind one
+// SPACE, in either case. (Five characters at p may be read.)
+inline bool begins_end_if(const char *p)
+{
+	auto is = [p](int k, char c) { return (p[k] | 0x20) == c; };
+	return is(0, 'e') && is(1, 'n') && is(2, 'd') && (is(3, 'i') || (p[3] == ' ' && is(4, 'i')));
 }
 
 // How many of the n significant letters at sig (blanks dropped, upper

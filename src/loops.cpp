@@ -337,15 +337,15 @@ Direct convert_direct(Loops &lp, const Source &src, int i)
 	}
 	if (same_letter(p[i], 'E')) {
 		int fe = end_at(p + i);
-		// END IF or ENDIF, which the scan picks as it may begin ENDDO, is
-		// copied as the quick look would have it: unlabelled here, and no
-		// keyword of this mode, but where a continuation line follows.
-		if (fe == 0 && same_letter(p[i + 1], 'N') && same_letter(p[i + 2], 'D') &&
-		    (same_letter(p[i + 3], 'I') || (p[i + 3] == ' ' && same_letter(p[i + 4], 'I'))) &&
-		    !goes_on(src))
-			return Direct::unchanged;
-		if (fe == 0)
+		if (fe == 0) {
+			// END IF or ENDIF, which the scan picks as it may begin ENDDO,
+			// is copied as the quick look would have it: unlabelled here,
+			// and no keyword of this mode, but where a continuation line
+			// follows.
+			if (begins_end_if(p + i) && !goes_on(src))
+				return Direct::unchanged;
 			return look_again(lp, src);
+		}
 		int t = i + fe;
 		while (t < text && p[t] == ' ')
 			t++;
