@@ -1,5 +1,6 @@
 #include "loops.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 #include "output.h"
 #include "rewrite.h"
 #include "statements.h"
+#include "f77/split77.h"
 
 namespace looplab {
 
@@ -379,6 +381,7 @@ void start_loops(Loops &lp, const Labels &labels)
 {
 	lp.labels = &labels;
 	clear_stack(lp.stack);
+	lp.decided_to = 0;
 	lp.label = 0;
 }
 
@@ -461,6 +464,102 @@ Act decide(Loops &lp, const Source &src, const Judged &st, bool first, long stmt
 	return {};
 }
 
+// The lines behind the initial line of the statement in src (read from
+// at), from offset from of src.after on, written as they stand: comment
+// lines as comment lines are, continuation lines up to their remark.
+void put_lines_behind(const Source &src, int at, std::size_t from, Statement &w)
+{
+	read_statement(src, at, w);
+	const char *p = src.after + from, *end = src.after + src.after_len;
+	while (p < end) {
+		const void *nl = std::memchr(p, '\n', std::size_t(end - p));
+		const char *e = nl ? static_cast<const char *>(nl) + 1 : end;
+		int n = int(e - p);
+		int cut = n;
+		for (int k = 1; k < w.count; k++) {
+			const StatementLine &l = w.lines[std::size_t(k)];
+			if (l.p == p && l.kind == LineKind::continuation && l.cut < l.n)
+				cut = l.cut;
+		}
+		if (cut < n) {
+			put(p, std::size_t(cut));
+			put_text(e[-1] == '\n' && n >= 2 && e[-2] == '\r' ? "\r\n" : "\n");
+		} else if (is_comment_mark(p[0]) && p[0] == '*') {
+			put_char('C');
+			put(p + 1, std::size_t(n - 1));
+		} else {
+			put(p, std::size_t(n));
+		}
+		p = e;
+	}
+}
+
+
+// A line whose statements go on behind a ";" on a continuation line,
+// which the line's own rewrite cannot reach, parted as --f77 parts such a
+// line (into lp.split), the statement field of its first statement
+// beginning at from: each statement is judged and decided as a line of
+// its own. False, having decided nothing, when it cannot be parted or
+// holds no more than before statements (none behind the ";"); else
+// *rewritten tells whether any of its statements is rewritten. The lines
+// up to the last the statements take are decided then (lp.decided_to).
+bool decide_parted(Loops &lp, const Source &src, int from, int before, bool *rewritten)
+{
+	Split77 &sp = lp.split;
+	if (!part_line(src, from, lp.statement, sp) || sp.n <= before)
+		return false;
+	*rewritten = false;
+	for (int k = 0; k < sp.n; k++) {
+		Source ps = part_source(src, sp, k);
+		Field f = field_of(ps.p, ps.len);
+		Part &part = lp.parted[std::size_t(k)];
+		part.start = k == 0 ? from : f.from;
+		part.st = judge(ps, part.start, lp.statement);
+		part.act = decide(lp, ps, part.st, true, f.label);
+		*rewritten |= part.act.what != Act::none;
+	}
+	lp.decided_to = src.line_no + long(count_newlines(src.after, parted_extent(src, sp)));
+	return true;
+}
+
+// The statement part of the line in src, which it holds alone, written as
+// part.act says; returns the bytes of src.after that it wrote.
+std::size_t write_part(Loops &lp, const Source &src, const Part &part)
+{
+	std::size_t extent = part.st.kind == Kind::end_do ? part.st.extent : 0;
+	switch (part.act.what) {
+	case Act::do_label:
+		write_labelled_do(src, part.st.after_keyword, part.act.n);
+		return 0;
+	case Act::end:
+		write_continue(part.act.n, src, part.st.keyword, part.st.after_keyword);
+		break;
+	case Act::labelled_end:
+		lp.closing.end = write_labelled_end(src, part.st.keyword, part.st.after_keyword,
+		                                    part.act.n, rest_follows(src));
+		break;
+	case Act::none:
+		copy_to_brace(src, 0);
+		return 0;
+	}
+	comment_out(src.after, extent);
+	return extent;
+}
+
+// The line in src, parted and decided by decide_parted, written: each
+// statement as a line of its own. *taken: the bytes behind the line that
+// its statements take up.
+void write_parted(Loops &lp, const Source &src, std::size_t *taken)
+{
+	Split77 &sp = lp.split;
+	for (int k = 0; k < sp.n; k++) {
+		Source ps = part_source(src, sp, k);
+		const Part &part = lp.parted[std::size_t(k)];
+		put_lines_behind(ps, part.start, write_part(lp, ps, part), lp.statement);
+	}
+	*taken = parted_extent(src, sp);
+}
+
 } // namespace
 
 bool convert_line(Loops &lp, const Source &src, int i, std::size_t *taken, std::size_t *line_rest)
@@ -493,16 +592,34 @@ bool convert_line(Loops &lp, const Source &src, int i, std::size_t *taken, std::
 	// When columns 1 to 5 hold more than a label, the statement is read
 	// from the line's first non-blank, as such lines always were.
 	int from = f.label >= 0 ? f.from : i;
-	// Each statement of the line, those behind a ";" too.
+	// Each statement of the line, those behind a ";" too, judged before
+	// any of them is decided: where one stops at a ";" on a continuation
+	// line, the statements behind it lie beyond the line's own rewrite.
 	std::array<Part, max_parts> parts;
 	bool rewritten;
-	int n = split_statements(src, from, lp.statement, parts, &rewritten,
-	                         [&](Part &part, bool first) {
-		                         part.act = decide(lp, src, part.st, first, f.label);
-	                         });
+	int n = split_statements(src, from, lp.statement, parts, &rewritten, [](Part &, bool) {});
+	const Judged &last = parts[std::size_t(n - 1)].st;
+	// An END DO whose reading stops so: its rewrite would take with it the
+	// continuation line that the statements behind begin on. And a DO or
+	// END DO behind a ";" that ends the line, which begins on the
+	// continuation line behind.
+	bool stops_on_continuation =
+	    last.kind == Kind::end_do && lp.statement.end < 0 && ends_at_semicolon(lp.statement);
+	bool begins_on_continuation = n > 1 && last.keyword < 0 &&
+	                              (last.kind == Kind::end_do || last.kind == Kind::do_loop);
+	if ((stops_on_continuation || begins_on_continuation) &&
+	    decide_parted(lp, src, from, stops_on_continuation ? n : 0, &rewritten)) {
+		if (rewritten)
+			write_parted(lp, src, taken);
+		return rewritten;
+	}
+	for (int k = 0; k < n; k++) {
+		Part &part = parts[std::size_t(k)];
+		part.act = decide(lp, src, part.st, k == 0, f.label);
+		rewritten |= part.act.what != Act::none;
+	}
 	if (!rewritten)
 		return false;
-	const Judged &last = parts[std::size_t(n - 1)].st;
 	std::size_t extent =
 	    last.kind == Kind::end_do && last.continuation_lines > 0 ? last.extent : 0;
 	if (n == 1) {
@@ -530,6 +647,76 @@ bool convert_line(Loops &lp, const Source &src, int i, std::size_t *taken, std::
 		*line_rest = last.line_rest;
 	else
 		comment_out(src.after, extent);
+	return true;
+}
+
+bool convert_continuation(Loops &lp, const Source &src, int field, Constant st,
+                          std::size_t *taken)
+{
+	*taken = 0;
+	const char *p = src.p;
+	// (Not where the line's statement was parted and decided already.)
+	if (src.line_no <= lp.decided_to || src.len <= 0 || p[src.len - 1] != '\n' ||
+	    p + src.len != src.after)
+		return false;
+	// The first ";" outside constants, before any remark or comment.
+	int to = field_of(p, src.len).to, j = field;
+	for (; j < to; j++) {
+		char c = p[j];
+		if (!in_constant(st) && (c == '!' || c == '{'))
+			return false;
+		bool opens = !in_constant(st) && (c == '\'' || c == '"');
+		if (!step_constant(st, p, j) || opens)
+			continue;
+		if (c == ';')
+			break;
+	}
+	if (j >= to)
+		return false;
+	// The statements behind it, as a line of their own that keeps their
+	// columns, with the lines behind it; where nothing but blanks follows
+	// the ";", they begin on the continuation line right behind.
+	const char *text = p + j + 1, *text_end = p + src.len;
+	int lead = column_at(p, j + 1) - 1;
+	std::size_t skipped = 0; // the bytes of that continuation line
+	if (std::all_of(text, text_end, [](char c) { return c == '\n' || is_blank(c); })) {
+		const char *q = src.after;
+		const void *nl = std::memchr(q, '\n', src.after_len);
+		if (!nl)
+			return false;
+		const char *e = static_cast<const char *>(nl) + 1;
+		Field next = field_of(q, int(e - q));
+		if (next.kind != LineKind::continuation)
+			return false;
+		text = q + next.from;
+		text_end = e;
+		lead = column_at(q, next.from) - 1;
+		skipped = std::size_t(e - q);
+	}
+	std::array<char, split_room> &out = lp.continued;
+	std::size_t n = std::size_t(lead) + std::size_t(text_end - text);
+	if (lead < 6 || n > out.size())
+		return false;
+	std::size_t behind = std::min(src.after_len - skipped, out.size() - n);
+	std::memset(out.data(), ' ', std::size_t(lead));
+	std::memcpy(out.data() + lead, text, std::size_t(text_end - text));
+	std::memcpy(out.data() + n, src.after + skipped, behind);
+	Source line{out.data(), int(n), out.data() + out.size(), true, true,
+	            src.line_no + (skipped > 0)};
+	line.after = out.data() + n;
+	line.after_len = behind;
+	line.complete = src.complete && behind == src.after_len - skipped;
+	bool rewritten;
+	if (!decide_parted(lp, line, 6, 0, &rewritten) || !rewritten)
+		return false;
+	// The line up to the ";" ends the statement it goes on with.
+	int k = j;
+	while (k > field && (p[k - 1] == ' ' || p[k - 1] == '\t'))
+		k--;
+	put(p, std::size_t(k));
+	put_text(src.end());
+	write_parted(lp, line, taken);
+	*taken += skipped;
 	return true;
 }
 

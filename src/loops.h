@@ -3,6 +3,7 @@
 // loops.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -11,6 +12,7 @@
 #include "loop_stack.h"
 #include "rewrite.h"
 #include "whole_statement.h"
+#include "f77/split77.h"
 
 namespace looplab {
 
@@ -20,6 +22,12 @@ struct Loops {
 	int32_t label; // the label handed out last in the current routine, 0 when none
 	LoopStack stack;
 	Statement statement; // the statement being judged
+	// A line whose statements go on behind a ";" on a continuation line,
+	// parted; and the statements behind such a ";", as a line of their own.
+	Split77 split;
+	std::array<char, split_room> continued;
+	std::array<Part, max_parts77> parted; // its statements, decided
+	long decided_to;                      // the last line they take up
 	// The lines that wait for the rest of an END DO's line, longer than a
 	// piece.
 	Closing closing;
@@ -59,6 +67,15 @@ long next_is_num(const Source &src, int n);
 // into comment lines.
 bool convert_line(Loops &lp, const Source &src, int i, std::size_t *taken,
                   std::size_t *line_rest);
+
+// The continuation line in src, whose statement field begins at field with
+// the constant st of its statement open there: where a ";" parts it and a
+// DO or END DO stands among the statements behind it, the line ends before
+// that ";" and those statements are written parted, each as a line of its
+// own and converted as one (*taken: the bytes behind the line that they
+// take up). False, having written nothing, otherwise.
+bool convert_continuation(Loops &lp, const Source &src, int field, Constant st,
+                          std::size_t *taken);
 
 // What convert_direct did with a line.
 enum class Direct : uint8_t { not_done, written, unchanged };

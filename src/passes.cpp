@@ -326,6 +326,19 @@ inline bool may_be_direct77(const char *p, bool stopped, int first, bool may_go_
 				return 0;
 		}
 	}
+	// A ";" on a continuation line may part off statements that the
+	// default conversion acts on.
+	if (!f77 && separator && field_of(p, raw).kind == LineKind::continuation) {
+		Constant st;
+		int field;
+		bool known;
+		open_at(in, p, raw, st, &field, &known);
+		std::size_t taken;
+		if (known &&
+		    convert_continuation(ps.loops, input_source(in, pc, brace, true, line, true), field,
+		                         st, &taken))
+			return taken;
+	}
 	// In a continuation line, a constant open from the lines before keeps
 	// a brace from starting a remark.
 	if (brace) {

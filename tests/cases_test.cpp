@@ -471,6 +471,41 @@ TEST(Loops, StatementsBehindASemicolon)
 	});
 }
 
+// A ";" on a continuation line: the statements behind it are no part of
+// the line the statement began on, and where a DO or END DO stands among
+// them, each becomes a line of its own, the line it stood on ending at
+// the ";". So does a DO or END DO on the continuation line right behind a
+// ";" that ends a line. Elsewhere such lines stay as they stand.
+TEST(Loops, SemicolonsOnContinuationLines)
+{
+	check({
+	    {"a DO behind a plain line", "      X = 1\n     1; DO I = 1, 3\n        Y = Y + I\n      END DO\n",
+	     "      X = 1\n     1\n        DO 1 I = 1, 3\n        Y = Y + I\n    1 CONTINUE\n"},
+	    {"a DO behind END IF", "      ENDIF\n     1; DO I = 1,\n     2 3\n      END DO\n",
+	     "      ENDIF\n     1\n        DO 1 I = 1,\n     2 3\n    1 CONTINUE\n"},
+	    {"an END DO", "      DO I = 1, 3\n        Y = Y +\n     1 I; END DO\n",
+	     "      DO 1 I = 1, 3\n        Y = Y +\n     1 I\n    1     CONTINUE\n"},
+	    {"a statement behind a continued END DO is kept",
+	     "      DO I = 1, 3\n      END\n     1DO; X = 2 { r\n      Y = 3\n",
+	     "      DO 1 I = 1, 3\n    1 CONTINUE\nC    1DO\n      X = 2 \n      Y = 3\n"},
+	    {"a named DO is seen, and stays", "      X = 1\n     1; N: DO I = 1, 3\n      END DO N\n",
+	     "      X = 1\n     1; N: DO I = 1, 3\n      END DO N\n"},
+	    {"behind a ; that ends the line", "      DO I = 1, 3\n        Y = Y + I;\n     1END DO\n",
+	     "      DO 1 I = 1, 3\n        Y = Y + I\n    1   CONTINUE\n"},
+	    {"behind a ; that ends a continuation line",
+	     "      DO I = 1, 3\n        Y = Y +\n     1 I;\n     2END DO\n      X = 1\n",
+	     "      DO 1 I = 1, 3\n        Y = Y +\n     1 I\n    1 CONTINUE\n      X = 1\n"},
+	    {"no DO or END DO behind", "      X = 1\n     1; Y = 2\n      DO I = 1, 3\n      END DO\n",
+	     "      X = 1\n     1; Y = 2\n      DO 1 I = 1, 3\n    1 CONTINUE\n"},
+	    {"a ; in a constant the line before opened",
+	     "      C = 'A\n     1; DO I = 1, 3'\n      DO I = 1, 3\n      END DO\n",
+	     "      C = 'A\n     1; DO I = 1, 3'\n      DO 1 I = 1, 3\n    1 CONTINUE\n"},
+	    // (Pass 1 takes the 1 behind the TAB for a label.)
+	    {"TAB form", "\tX = 1\n\t1; DO I = 1, 3\n\tEND DO\n",
+	     "\tX = 1\n\t1\n         DO 2 I = 1, 3\n    2 CONTINUE\n"},
+	});
+}
+
 TEST(Loops, LeftAlone)
 {
 	check({

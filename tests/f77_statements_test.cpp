@@ -416,38 +416,50 @@ TEST(F77Semicolons, EachOnALineOfItsOwn)
 	     "    2 CONTINUE\n"
 	     "      END\n",
 	     "Cannot restructure loop at line 2\n"},
-	    // What cannot be parted safely is written as the default conversion
-	    // writes it: a statement that begins on the line behind its ";", a
-	    // ";" in the label field, a label on no statement, a line longer
-	    // than a piece.
-	    {"cannot_split",
+	    // A statement behind a ";" that ends a line begins on the
+	    // continuation line right behind: it is parted off with that line.
+	    {"behind_a_semicolon_that_ends_a_line",
 	     "      X = 1;\n"
 	     "     & Y = 2\n"
 	     "      DO I = 1, 2; X = 1;\n"
 	     "     & DO J = 1, 2\n"
 	     "      END DO\n"
-	     "      END DO\n"
+	     "        Y = Y +\n"
+	     "     1 I;\n"
+	     "     2END DO\n",
+	     "      X = 1\n"
+	     "      Y = 2\n"
+	     "      DO 1 I = 1, 2\n"
+	     "      X = 1\n"
+	     "      DO 2 J = 1, 2\n"
+	     "    2 CONTINUE\n"
+	     "        Y = Y +\n"
+	     "     1 I\n"
+	     "    1   CONTINUE\n"},
+	    // What cannot be parted safely is written as the default conversion
+	    // writes it: a statement that begins behind comment lines behind
+	    // its ";", a ";" in the label field, a label on no statement, a
+	    // line longer than a piece.
+	    {"cannot_split",
+	     "      X = 1;\n"
+	     "C     between\n"
+	     "     & Y = 2\n"
 	     "   ;0 N = N * 2\n"
 	     " 900  ;\n"
 	     "      DO I = 1, 2; X = X + 1                                                  ! "
 	     "yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy\n"
 	     "      END DO\n",
 	     "      X = 1;\n"
+	     "C     between\n"
 	     "     & Y = 2\n"
-	     "      DO 1 I = 1, 2; X = 1;\n"
-	     "     & DO J = 1, 2\n"
-	     "      END DO\n"
-	     "    1 CONTINUE\n"
 	     "   ;0 N = N * 2\n"
 	     " 900  ;\n"
-	     "      DO 2 I = 1, 2; X = X + 1                                                ! "
+	     "      DO 1 I = 1, 2; X = X + 1                                                ! "
 	     "yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy\n"
-	     "    2 CONTINUE\n",
+	     "    1 CONTINUE\n",
 	     "Cannot split statements at line 1\n"
-	     "Cannot split statements at line 3\n"
-	     "Cannot restructure loop at line 3\n"
-	     "Cannot split statements at line 7\n"
-	     "Cannot split statements at line 8\n"
-	     "Cannot split statements at line 9\n"},
+	     "Cannot split statements at line 4\n"
+	     "Cannot split statements at line 5\n"
+	     "Cannot split statements at line 6\n"},
 	});
 }

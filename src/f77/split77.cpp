@@ -235,13 +235,18 @@ bool part_line(const Source &src, int from, Statement &w, Split77 &sp)
 		if (sep && column_at(line_of(src, sep), int(sep - line_of(src, sep))) <= 6)
 			return false;
 		if (w.count_sig > 0) {
-			// Its first significant character stands on the line it begins on.
-			if (w.sig_line[0] != 0 || (sp.n == 0 && line != src.p) ||
+			// Its first significant character stands on the line it begins
+			// on, or, behind a ";" that ends a line, on the continuation
+			// line right behind: then the statement begins with that line.
+			int first_line = w.sig_line[0];
+			bool next_line = first_line == 1 && sp.n > 0 &&
+			                 w.lines[1].kind == LineKind::continuation;
+			if ((first_line != 0 && !next_line) || (sp.n == 0 && line != src.p) ||
 			    sp.n == max_parts77)
 				return false;
-			const StatementLine &l = w.lines[std::size_t(w.sig_line[0])];
+			const StatementLine &l = w.lines[std::size_t(first_line)];
 			Part77 &pt = sp.parts[std::size_t(sp.n)];
-			pt.begin = sp.n == 0 ? src.p : seg;
+			pt.begin = sp.n == 0 ? src.p : next_line ? r.original(l.p) : seg;
 			pt.first = r.original(l.p + w.sig_at[0]);
 			if (sp.n > 0)
 				sp.parts[std::size_t(sp.n - 1)].end = pt.begin;

@@ -57,7 +57,8 @@ bool ends_at_semicolon(const Statement &w);
 // reading with w; false when it cannot be parted safely: a line longer
 // than a piece or with a zero byte, a statement that cannot be read whole
 // or would take more than 19 continuation lines, one that begins on a line
-// behind the one its ";" stands on or in columns 1 to 6, more statements
+// behind the one its ";" stands on (but for the continuation line right
+// behind a line that the ";" ends) or in columns 1 to 6, more statements
 // than max_parts77, a labelled line of no statement. A line of nothing
 // but ";"s is parted into none.
 bool part_line(const Source &src, int from, Statement &w, Split77 &sp);
