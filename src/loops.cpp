@@ -560,6 +560,62 @@ void write_parted(Loops &lp, const Source &src, std::size_t *taken)
 	*taken = parted_extent(src, sp);
 }
 
+// The line in src, whose statement (read into lp.statement) is a DO or END
+// DO that begins on the continuation line behind: where the line holds
+// nothing but its label, that continuation line with the label in front
+// of it is converted as the statement's initial line, which stands for
+// both. i is the line's first significant position. False, having done
+// nothing, where it does not hold nothing but its label; else *written
+// tells whether the lines have been written.
+bool convert_joined(Loops &lp, const Source &src, int i, std::size_t *taken, bool *written)
+{
+	const Statement &w = lp.statement;
+	const char *p = src.p;
+	// Its text, up to a remark (cut) or a "!" comment, which goes on a
+	// comment line of its own before it.
+	const StatementLine &first = w.lines[0];
+	int text = w.count > 1 ? std::min(first.cut, first.bang >= 0 ? first.bang : first.n) : 0;
+	if (text < 5 || w.sig_line[0] != 1 || w.lines[1].kind != LineKind::continuation ||
+	    std::memchr(p, '\t', std::size_t(text)) ||
+	    !std::all_of(p + 5, p + text, [](char c) { return c == ' '; }))
+		return false;
+	const StatementLine &next = w.lines[1];
+	std::size_t skipped = std::size_t(next.p - src.after) + std::size_t(next.n) +
+	                      std::strlen(next.eol);
+	int lead = column_at(next.p, next.from) - 1;
+	std::array<char, split_room> &out = lp.continued;
+	std::size_t n = std::size_t(lead) + skipped - std::size_t(next.from);
+	if (skipped != std::size_t(next.n) + std::strlen(next.eol) || lead < 6 || n > out.size())
+		return false;
+	std::size_t behind = std::min(src.after_len - skipped, out.size() - n);
+	std::memcpy(out.data(), p, 5);
+	std::memset(out.data() + 5, ' ', std::size_t(lead - 5));
+	std::memcpy(out.data() + lead, next.p + next.from, skipped - std::size_t(next.from));
+	std::memcpy(out.data() + n, src.after + skipped, behind);
+	Source line{out.data(), int(n), out.data() + out.size(), true, src.separator, src.line_no};
+	line.after = out.data() + n;
+	line.after_len = behind;
+	line.complete = src.complete && behind == src.after_len - skipped;
+	// (The continuation line is decided with it, whatever becomes of it.)
+	lp.decided_to = src.line_no + 1;
+	std::size_t took = 0, rest = 0;
+	if (first.bang < 0) {
+		*written = convert_line(lp, line, i, &took, &rest);
+	} else {
+		// (With a comment, it is written whether rewritten or not.)
+		for (int k = 0; k < first.bang; k++)
+			put_char(' ');
+		put(p + first.bang, std::size_t(first.n - first.bang));
+		put_text(first.eol);
+		if (!convert_line(lp, line, i, &took, &rest))
+			copy_to_brace(line, 0);
+		*written = true;
+	}
+	if (*written)
+		*taken = skipped + took;
+	return true;
+}
+
 } // namespace
 
 bool convert_line(Loops &lp, const Source &src, int i, std::size_t *taken, std::size_t *line_rest)
@@ -607,6 +663,11 @@ bool convert_line(Loops &lp, const Source &src, int i, std::size_t *taken, std::
 	    last.kind == Kind::end_do && lp.statement.end < 0 && ends_at_semicolon(lp.statement);
 	bool begins_on_continuation = n > 1 && last.keyword < 0 &&
 	                              (last.kind == Kind::end_do || last.kind == Kind::do_loop);
+	bool joined;
+	if (n == 1 && last.keyword < 0 && f.label > 0 &&
+	    (last.kind == Kind::end_do || last.kind == Kind::do_loop) &&
+	    convert_joined(lp, src, i, taken, &joined))
+		return joined;
 	if ((stops_on_continuation || begins_on_continuation) &&
 	    decide_parted(lp, src, from, stops_on_continuation ? n : 0, &rewritten)) {
 		if (rewritten)

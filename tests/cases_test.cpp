@@ -506,6 +506,34 @@ TEST(Loops, SemicolonsOnContinuationLines)
 	});
 }
 
+// A labelled line of nothing but its label, and an END DO or DO that
+// begins on the continuation line behind: the two are written as one line.
+TEST(Loops, BegunOnTheLineBehindItsLabel)
+{
+	const std::string loop = "      DO I = 1, 3\n        Y = Y + I\n";
+	const std::string converted = "      DO 1 I = 1, 3\n        Y = Y + I\n";
+	check({
+	    {"an END DO", loop + "   10\n     1END DO\n      X = 1\n",
+	     converted + "   10 CONTINUE\n    1 CONTINUE\n      X = 1\n"},
+	    {"an END DO that goes on", loop + "   10\n     1  END\n     2 DO\n",
+	     converted + "   10   CONTINUE\n    1 CONTINUE\nC    2 DO\n"},
+	    {"an END DO of a loop that stays", "   20 DO I = 1, 3\n   10\n     1END DO\n",
+	     "   20 DO I = 1, 3\n   10\n     1END DO\n"},
+	    // (A DO with a label of its own stays, as on one line.)
+	    {"a DO", "   10\n     1DO I = 1, 3\n      END DO\n",
+	     "   10\n     1DO I = 1, 3\n      END DO\n"},
+	    {"behind a remark", loop + "   10 { r\n     1END DO\n",
+	     converted + "   10 CONTINUE\n    1 CONTINUE\n"},
+	    {"behind a comment, which goes before it", loop + "   10   ! c\n     1END DO\n",
+	     converted + "        ! c\n   10 CONTINUE\n    1 CONTINUE\n"},
+	    {"a DO behind a comment", "   10 ! c\n     1DO I = 1, 3\n      END DO\n",
+	     "      ! c\n   10 DO I = 1, 3\n      END DO\n"},
+	    // (Where more than the label stands there, the loop is still seen.)
+	    {"a construct name", "   10 N\n     1: DO I = 1, 3\n      END DO N\n",
+	     "   10 N\n     1: DO I = 1, 3\n      END DO N\n"},
+	});
+}
+
 TEST(Loops, LeftAlone)
 {
 	check({
