@@ -59,15 +59,18 @@ bool open_at(const Input &in, const char *p, int raw, Constant &st, int *from,
 
 // Whether the line at q, the bytes at hand ending at end, is plainly an
 // initial line, as field_of would find: six SPACEs and a significant
-// character (not "!" or "{", which begin comments) within the next eight.
-// False does not mean it is none: field_of tells.
+// character (not "!" or "{", which begin comments) within the next
+// sixteen. False does not mean it is none: field_of tells.
 [[gnu::always_inline]] inline bool plainly_initial(const char *q, const char *end)
 {
-	if (end - q <= 14 || !six_spaces(q))
+	if (end - q <= 22 || !six_spaces(q))
 		return false;
 	int k = spaces_of_eight(q + 6);
-	if (k == 8)
-		return false;
+	if (k == 8) {
+		k += spaces_of_eight(q + 14);
+		if (k == 16)
+			return false;
+	}
 	return char_is(q[6 + k], char_text);
 }
 

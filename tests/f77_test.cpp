@@ -794,6 +794,16 @@ TEST(F77, CommentsAndBangs)
 	     "      X = 1\n"
 	     "C         ! an  \n"
 	     "    abel"},
+	    // A statement that goes on behind a comment line is read whole,
+	    // whatever its first line begins: its comments go before it.
+	    {"bang on a continuation line behind a comment line",
+	     "      E and\n"
+	     "C     between\n"
+	     "     1 are    ! on\n",
+	     "C             ! on\n"
+	     "      E and\n"
+	     "C     between\n"
+	     "     1 are\n"},
 	    {"omp",
 	     "!$OMP PARALLEL DO\n"
 	     "      DO I = 1, N\n"
