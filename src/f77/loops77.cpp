@@ -341,9 +341,15 @@ bool convert_parted(Loops77 &lp, const Source &src, int from, long label, std::s
 	// Where the statement's letters begin, as survey_candidate reads them:
 	// behind a 0 that marks an initial line too.
 	int s = i == 5 && src.p[5] == '0' ? skip_blanks(src.p + 6, src.len - 6) + 6 : i;
-	// A plain line goes on nowhere where no continuation line follows it
-	// right behind, nor behind comment lines.
-	if (plain && !src.may_go_on && !goes_on(src)) {
+	// A plain line with no continuation line right behind may have one
+	// behind comment lines: then it is taken as the reading piece by piece
+	// takes it, which asks may_convert77 first.
+	if (plain && !src.may_go_on && goes_on(src)) {
+		if (!may_convert77(src.p, src.len, src.limit, i, false, src.separator, false))
+			return false;
+		plain = false;
+	}
+	if (plain && !src.may_go_on) {
 		// (IF goes to the whole reading at once.)
 		int quick = -1;
 		if (!same_letter(src.p[i], 'I')) {
