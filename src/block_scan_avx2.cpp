@@ -59,6 +59,20 @@ struct Bytes {
 		return {_mm256_cmpeq_epi8(_mm256_min_epu8(a, m), a),
 		        _mm256_cmpeq_epi8(_mm256_min_epu8(b, m), b)};
 	}
+	[[gnu::always_inline]] friend Bytes operator==(Bytes x, Bytes y)
+	{
+		return {_mm256_cmpeq_epi8(x.lo, y.lo), _mm256_cmpeq_epi8(x.hi, y.hi)};
+	}
+	// For each byte, the byte of t at its low four bits.
+	static constexpr bool looks_up = true;
+	[[gnu::always_inline]] Bytes looked_up(const std::array<char, 16> &t) const
+	{
+		__m256i table =
+		    _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(t.data())));
+		__m256i low = _mm256_set1_epi8(0x0f);
+		return {_mm256_shuffle_epi8(table, _mm256_and_si256(lo, low)),
+		        _mm256_shuffle_epi8(table, _mm256_and_si256(hi, low))};
+	}
 	[[gnu::always_inline]] uint64_t bits() const
 	{
 		return uint64_t(uint32_t(_mm256_movemask_epi8(lo))) |

@@ -5,6 +5,9 @@
 //   x & y, x | y            bytewise
 //   x.in(lo, n)             bytes from lo to lo + n
 //   x.bits()                one bit per byte that is set, byte 0 lowest
+//   Bytes::looks_up         whether the target looks bytes up in a table:
+//   x.looked_up(t)          for each byte, the byte of t at its low four bits
+//   x == y                  bytes equal to those of y
 // Everything here is compiled for that target alone, so this file includes
 // nothing; its includers bring <array>, block_scan.h, keywords.h and line_rules.h
 // first. The entry points at its end are what block_scan.cpp calls for the
@@ -29,6 +32,47 @@ struct Block {
 	                  // (of a label jumped to)
 };
 
+// A set of bytes of which no two have the same low four bits, as a table
+// for looked_up: each at its low four bits, and at every other place a
+// byte whose low four bits are not the place's, which no byte equals.
+constexpr std::array<char, 16> nibble_table(const char *set, int n)
+{
+	std::array<char, 16> t{};
+	for (int x = 0; x < 16; x++)
+		t[std::size_t(x)] = char(x ^ 1);
+	for (int k = 0; k < n; k++)
+		t[std::size_t(set[k] & 15)] = set[k];
+	return t;
+}
+constexpr char blank_set[] = {'\t', '\n', '\v', '\f', '\r', ' '};
+constexpr std::array<char, 16> blank_table = nibble_table(blank_set, 6);
+// The stops but "{", whose low four bits are those of ";", and for --f77 a
+// "!" too.
+constexpr char stop_set[] = {'\0', ':', ';', '!'};
+constexpr std::array<char, 16> stop_table = nibble_table(stop_set, 3);
+constexpr std::array<char, 16> stop_table77 = nibble_table(stop_set, 4);
+
+// The blanks of v: TAB to CR and SPACE. (A template, so that a target
+// that looks nothing up needs no looked_up.)
+template <class B> [[gnu::always_inline]] inline B blanks_of(B v)
+{
+	if constexpr (B::looks_up)
+		return v == v.looked_up(blank_table);
+	else
+		return v.in('\t', 4) | (v == ' ');
+}
+
+// The stops of v: a zero byte, "{", ":" or ";", for --f77 (bang) a "!" too.
+template <bool bang, class B> [[gnu::always_inline]] inline B stops_of(B v)
+{
+	if constexpr (B::looks_up) {
+		return (v == v.looked_up(bang ? stop_table77 : stop_table)) | (v == '{');
+	} else {
+		B stop = ((v == 0) | (v == '{')) | ((v == ':') | (v == ';'));
+		return bang ? stop | (v == '!') : stop;
+	}
+}
+
 // The block at p for pass 1: its newlines, digits and CL; the byte behind
 // it is read too.
 [[gnu::always_inline]] inline Block classify_fields(const char *p)
@@ -49,12 +93,11 @@ template <Picking how> [[gnu::always_inline]] inline Block classify(const char *
 	Bytes v = Bytes::load(p);
 	Bytes folded = v | 0x20;
 	Bytes digit = v.in('0', 9), bang = v == '!';
-	Bytes stop = ((v == 0) | (v == '{')) | ((v == ':') | (v == ';'));
 	Block b;
 	b.newline = (v == '\n').bits();
-	b.blank = (v.in('\t', 4) | (v == ' ')).bits();
+	b.blank = blanks_of(v).bits();
 	b.digit = digit.bits();
-	b.stop = (how == Picking::plain ? stop : stop | bang).bits();
+	b.stop = stops_of<how != Picking::plain>(v).bits();
 	b.tab = (v == '\t').bits();
 	b.mark = ((folded == 'c') | ((v == '*') | bang)).bits();
 	b.cl = 0;
@@ -189,6 +232,53 @@ template <Picking how> constexpr bool pairs_tell()
 	       !reads_c(how) && !reads_end_i(how);
 }
 
+// Whether the first letters of the keywords of the table that the pass
+// reads with no label differ in their low four bits, and those of one
+// first letter in nothing of their second: then a keyword's first two
+// letters are looked up by its first (pair_tables).
+template <Picking how> constexpr bool pairs_looked_up()
+{
+	constexpr Keywords mine = read_by(how, Which::unlabelled_too);
+	for (int j = 0; j < n_keywords; j++)
+		for (int k = 0; k < n_keywords; k++) {
+			const char *a = keywords[j].word, *b = keywords[k].word;
+			if ((mine >> j & 1) && (mine >> k & 1) && j != k && (a[0] & 15) == (b[0] & 15) &&
+			    (a[0] != b[0] || a[1] != b[1]))
+				return false;
+		}
+	return true;
+}
+
+// Where pairs_looked_up, the first letters (in lower case) at their low
+// four bits, and their second letters there.
+template <Picking how> constexpr std::array<char, 16> pair_table(int letter)
+{
+	constexpr Keywords mine = read_by(how, Which::unlabelled_too);
+	char set[n_keywords] = {};
+	int n = 0;
+	for (int k = 0; k < n_keywords; k++)
+		if (mine >> k & 1)
+			set[n++] = char(keywords[k].word[0] | 0x20);
+	std::array<char, 16> t = nibble_table(set, n);
+	if (letter == 1)
+		for (int k = 0; k < n_keywords; k++)
+			if (mine >> k & 1)
+				t[std::size_t(keywords[k].word[0] & 15)] = char(keywords[k].word[1] | 0x20);
+	return t;
+}
+template <Picking how> constexpr std::array<char, 16> firsts_table = pair_table<how>(0);
+template <Picking how> constexpr std::array<char, 16> seconds_table = pair_table<how>(1);
+
+// The bytes (folded: in lower case where letters; f1, v1: the bytes behind
+// them, folded and as they are) that, with the byte behind, may begin a
+// keyword that the pass reads with no label, looked up where
+// pairs_looked_up.
+template <Picking how, class B> [[gnu::always_inline]] inline B pairs_by_lookup(B f, B f1, B v1)
+{
+	B first = f == f.looked_up(firsts_table<how>);
+	return first & ((f1 == f.looked_up(seconds_table<how>)) | blanks_of(v1));
+}
+
 // Where pairs_tell, the bytes of the block at p that may begin a lead, for
 // the whole block at once: what firsts and seconds tell. (A branch a line
 // costs more where most lines are leads: it is seldom foreseen.) END IF
@@ -199,7 +289,9 @@ template <Picking how> [[gnu::always_inline]] inline uint64_t pair_leads(const c
 	Bytes v = Bytes::load(p), v1 = Bytes::load(p + 1);
 	Bytes f = v | 0x20, f1 = v1 | 0x20;
 	Bytes any = v.in('0', 9) | ((v == '*') | (v == '#'));
-	return keyword_pairs<how, 0>(any, f, f1, v1.in('\t', 4) | (v1 == ' ')).bits();
+	if constexpr (Bytes::looks_up && pairs_looked_up<how>())
+		return (any | pairs_by_lookup<how>(f, f1, v1)).bits();
+	return keyword_pairs<how, 0>(any, f, f1, blanks_of(v1)).bits();
 }
 
 // The first non-blanks first of the block at p (starts: its line starts)

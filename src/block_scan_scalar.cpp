@@ -51,6 +51,21 @@ struct Bytes {
 			r.v[k] = uint8_t(v[k] - uint8_t(from)) <= uint8_t(n) ? 0xff : 0;
 		return r;
 	}
+	friend Bytes operator==(Bytes x, Bytes y)
+	{
+		for (int k = 0; k < 64; k++)
+			x.v[k] = x.v[k] == y.v[k] ? 0xff : 0;
+		return x;
+	}
+	// For each byte, the byte of t at its low four bits.
+	static constexpr bool looks_up = true;
+	Bytes looked_up(const std::array<char, 16> &t) const
+	{
+		Bytes r;
+		for (int k = 0; k < 64; k++)
+			r.v[k] = uint8_t(t[v[k] & 15]);
+		return r;
+	}
 	uint64_t bits() const
 	{
 		uint64_t b = 0;

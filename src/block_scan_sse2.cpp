@@ -51,6 +51,8 @@ struct Bytes {
 			x.v[k] = _mm_and_si128(x.v[k], y.v[k]);
 		return x;
 	}
+	// SSE2 has no byte shuffle: the scan tells sets by compares.
+	static constexpr bool looks_up = false;
 	[[gnu::always_inline]] Bytes in(char from, char n) const
 	{
 		__m128i f = _mm_set1_epi8(from), m = _mm_set1_epi8(n);
