@@ -30,7 +30,13 @@ struct Block {
 	uint64_t xy;      // for --f77: what picks an IF line: an X or Y in either
 	                  // case (of EXIT or CYCLE), for the survey a digit too
 	                  // (of a label jumped to)
+	uint64_t lead;    // where the first two letters tell a lead (pairs_tell):
+	                  // what may begin one (pair_leads)
 };
+
+template <Picking how> constexpr bool pairs_tell();
+template <Picking how>
+[[gnu::always_inline]] inline uint64_t pair_leads(const char *p, Bytes v, Bytes f, Bytes digit);
 
 // A set of bytes of which no two have the same low four bits, as a table
 // for looked_up: each at its low four bits, and at every other place a
@@ -101,6 +107,9 @@ template <Picking how> [[gnu::always_inline]] inline Block classify(const char *
 	b.tab = (v == '\t').bits();
 	b.mark = ((folded == 'c') | ((v == '*') | bang)).bits();
 	b.cl = 0;
+	b.lead = 0;
+	if constexpr (pairs_tell<how>())
+		b.lead = pair_leads<how>(p, v, folded, digit);
 	if constexpr (how == Picking::plain) {
 		b.xy = 0;
 	} else {
@@ -279,16 +288,17 @@ template <Picking how, class B> [[gnu::always_inline]] inline B pairs_by_lookup(
 	return first & ((f1 == f.looked_up(seconds_table<how>)) | blanks_of(v1));
 }
 
-// Where pairs_tell, the bytes of the block at p that may begin a lead, for
-// the whole block at once: what firsts and seconds tell. (A branch a line
+// Where pairs_tell, the bytes of the block at p (v, folded f, its digits)
+// that may begin a lead, for the whole block at once: what firsts and
+// seconds tell. (A branch a line
 // costs more where most lines are leads: it is seldom foreseen.) END IF
 // and ENDIF are leads here, which leads leaves out: the default mode's
 // direct path copies them at once.
-template <Picking how> [[gnu::always_inline]] inline uint64_t pair_leads(const char *p)
+template <Picking how>
+[[gnu::always_inline]] inline uint64_t pair_leads(const char *p, Bytes v, Bytes f, Bytes digit)
 {
-	Bytes v = Bytes::load(p), v1 = Bytes::load(p + 1);
-	Bytes f = v | 0x20, f1 = v1 | 0x20;
-	Bytes any = v.in('0', 9) | ((v == '*') | (v == '#'));
+	Bytes v1 = Bytes::load(p + 1), f1 = v1 | 0x20;
+	Bytes any = digit | ((v == '*') | (v == '#'));
 	if constexpr (Bytes::looks_up && pairs_looked_up<how>())
 		return (any | pairs_by_lookup<how>(f, f1, v1)).bits();
 	return keyword_pairs<how, 0>(any, f, f1, blanks_of(v1)).bits();
@@ -439,7 +449,7 @@ template <Picking how> int pick_lines(const char *data, std::size_t end, LineSca
 		// carries them to its newline.
 		uint64_t lead, if_lead;
 		if constexpr (pairs_tell<how>()) {
-			lead = first & pair_leads<how>(data + b);
+			lead = first & m.lead;
 			if_lead = 0;
 		} else {
 			leads<how>(data + b, first, starts, &lead, &if_lead);
