@@ -483,8 +483,8 @@ void put_lines_behind(const Source &src, int at, std::size_t from, Statement &w)
 		}
 		if (cut < n) {
 			put(p, std::size_t(cut));
-			put_text(e[-1] == '\n' && n >= 2 && e[-2] == '\r' ? "\r\n" : "\n");
-		} else if (is_comment_mark(p[0]) && p[0] == '*') {
+			put_text(line_end_of(p, n));
+		} else if (p[0] == '*') {
 			put_char('C');
 			put(p + 1, std::size_t(n - 1));
 		} else {
@@ -560,6 +560,31 @@ void write_parted(Loops &lp, const Source &src, std::size_t *taken)
 	*taken = parted_extent(src, sp);
 }
 
+// Statements that begin on a line behind src, written as a line of their
+// own in lp.continued: the label field of head (none when null), blanks up
+// to column lead + 1, the characters text to text_end (the rest of their
+// line, its line end included), and the bytes behind src from skipped on.
+// Its p is null where there is no room.
+Source own_line(Loops &lp, const Source &src, const char *head, int lead, const char *text,
+                const char *text_end, std::size_t skipped, long line_no)
+{
+	std::array<char, split_room> &out = lp.continued;
+	std::size_t n = std::size_t(lead) + std::size_t(text_end - text);
+	if (lead < 6 || n > out.size())
+		return Source{nullptr, 0, nullptr, false, false, line_no};
+	std::size_t behind = std::min(src.after_len - skipped, out.size() - n);
+	std::memset(out.data(), ' ', std::size_t(lead));
+	if (head)
+		std::memcpy(out.data(), head, 5);
+	std::memcpy(out.data() + lead, text, std::size_t(text_end - text));
+	std::memcpy(out.data() + n, src.after + skipped, behind);
+	Source line{out.data(), int(n), out.data() + out.size(), true, true, line_no};
+	line.after = out.data() + n;
+	line.after_len = behind;
+	line.complete = src.complete && behind == src.after_len - skipped;
+	return line;
+}
+
 // The line in src, whose statement (read into lp.statement) is a DO or END
 // DO that begins on the continuation line behind: where the line holds
 // nothing but its label, that continuation line with the label in front
@@ -580,22 +605,13 @@ bool convert_joined(Loops &lp, const Source &src, int i, std::size_t *taken, boo
 	    !std::all_of(p + 5, p + text, [](char c) { return c == ' '; }))
 		return false;
 	const StatementLine &next = w.lines[1];
-	std::size_t skipped = std::size_t(next.p - src.after) + std::size_t(next.n) +
-	                      std::strlen(next.eol);
-	int lead = column_at(next.p, next.from) - 1;
-	std::array<char, split_room> &out = lp.continued;
-	std::size_t n = std::size_t(lead) + skipped - std::size_t(next.from);
-	if (skipped != std::size_t(next.n) + std::strlen(next.eol) || lead < 6 || n > out.size())
+	if (next.p != src.after)
 		return false;
-	std::size_t behind = std::min(src.after_len - skipped, out.size() - n);
-	std::memcpy(out.data(), p, 5);
-	std::memset(out.data() + 5, ' ', std::size_t(lead - 5));
-	std::memcpy(out.data() + lead, next.p + next.from, skipped - std::size_t(next.from));
-	std::memcpy(out.data() + n, src.after + skipped, behind);
-	Source line{out.data(), int(n), out.data() + out.size(), true, src.separator, src.line_no};
-	line.after = out.data() + n;
-	line.after_len = behind;
-	line.complete = src.complete && behind == src.after_len - skipped;
+	std::size_t skipped = std::size_t(next.n) + std::strlen(next.eol);
+	Source line = own_line(lp, src, p, column_at(next.p, next.from) - 1, next.p + next.from,
+	                       next.p + skipped, skipped, src.line_no);
+	if (!line.p)
+		return false;
 	// (The continuation line is decided with it, whatever becomes of it.)
 	lp.decided_to = src.line_no + 1;
 	std::size_t took = 0, rest = 0;
@@ -754,19 +770,10 @@ bool convert_continuation(Loops &lp, const Source &src, int field, Constant st,
 		lead = column_at(q, next.from) - 1;
 		skipped = std::size_t(e - q);
 	}
-	std::array<char, split_room> &out = lp.continued;
-	std::size_t n = std::size_t(lead) + std::size_t(text_end - text);
-	if (lead < 6 || n > out.size())
+	Source line = own_line(lp, src, nullptr, lead, text, text_end, skipped,
+	                       src.line_no + (skipped > 0));
+	if (!line.p)
 		return false;
-	std::size_t behind = std::min(src.after_len - skipped, out.size() - n);
-	std::memset(out.data(), ' ', std::size_t(lead));
-	std::memcpy(out.data() + lead, text, std::size_t(text_end - text));
-	std::memcpy(out.data() + n, src.after + skipped, behind);
-	Source line{out.data(), int(n), out.data() + out.size(), true, true,
-	            src.line_no + (skipped > 0)};
-	line.after = out.data() + n;
-	line.after_len = behind;
-	line.complete = src.complete && behind == src.after_len - skipped;
 	bool rewritten;
 	if (!decide_parted(lp, line, 6, 0, &rewritten) || !rewritten)
 		return false;
