@@ -733,8 +733,9 @@ bool convert_continuation(Loops &lp, const Source &src, int field, Constant st,
 	*taken = 0;
 	const char *p = src.p;
 	// (Not where the line's statement was parted and decided already.)
-	if (src.line_no <= lp.decided_to || src.len <= 0 || p[src.len - 1] != '\n' ||
-	    p + src.len != src.after)
+	// (A line with no line end only where it ends the input.)
+	if (src.line_no <= lp.decided_to || src.len <= 0 || p + src.len != src.after ||
+	    (p[src.len - 1] != '\n' && !(src.complete && src.after_len == 0)))
 		return false;
 	// The first ";" outside constants, before any remark or comment.
 	int to = field_of(p, src.len).to, j = field;

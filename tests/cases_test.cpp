@@ -495,6 +495,8 @@ TEST(Loops, SemicolonsOnContinuationLines)
 	    {"behind a ; that ends a continuation line",
 	     "      DO I = 1, 3\n        Y = Y +\n     1 I;\n     2END DO\n      X = 1\n",
 	     "      DO 1 I = 1, 3\n        Y = Y +\n     1 I\n    1 CONTINUE\n      X = 1\n"},
+	    {"the input's last line, with no line end", "      DO I = 1, 3\n      X = 1\n     1; END DO",
+	     "      DO 1 I = 1, 3\n      X = 1\n     1\n    1   CONTINUE"},
 	    {"no DO or END DO behind", "      X = 1\n     1; Y = 2\n      DO I = 1, 3\n      END DO\n",
 	     "      X = 1\n     1; Y = 2\n      DO 1 I = 1, 3\n    1 CONTINUE\n"},
 	    {"a ; in a constant the line before opened",
