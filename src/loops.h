@@ -69,11 +69,13 @@ bool convert_line(Loops &lp, const Source &src, int i, std::size_t *taken,
                   std::size_t *line_rest);
 
 // The continuation line in src, whose statement field begins at field with
-// the constant st of its statement open there: where a ";" parts it and a
-// DO or END DO stands among the statements behind it, the line ends before
-// that ";" and those statements are written parted, each as a line of its
-// own and converted as one (*taken: the bytes behind the line that they
-// take up). False, having written nothing, otherwise.
+// the constant st of its statement open there: where a ";" parts it, the
+// statements behind it (on the continuation line right behind, where only
+// blanks follow the ";") are decided as lines of their own, and where one
+// of them is rewritten, the line ends before that ";" and they are written
+// parted, each on a line of its own (*taken: the bytes behind the line
+// that they take up). False, having written nothing, otherwise: the lines
+// then stand as they are.
 bool convert_continuation(Loops &lp, const Source &src, int field, Constant st,
                           std::size_t *taken);
 
