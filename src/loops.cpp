@@ -737,19 +737,15 @@ bool convert_continuation(Loops &lp, const Source &src, int field, Constant st,
 	if (src.line_no <= lp.decided_to || src.len <= 0 || p + src.len != src.after ||
 	    (p[src.len - 1] != '\n' && !(src.complete && src.after_len == 0)))
 		return false;
-	// The first ";" outside constants, before any remark or comment.
-	int to = field_of(p, src.len).to, j = field;
-	for (; j < to; j++) {
-		char c = p[j];
-		if (!in_constant(st) && (c == '!' || c == '{'))
-			return false;
-		bool opens = !in_constant(st) && (c == '\'' || c == '"');
-		if (!step_constant(st, p, j) || opens)
-			continue;
-		if (c == ';')
-			break;
-	}
-	if (j >= to)
+	// The first ";" outside constants, before the remark (which the pass
+	// cuts where it begins, in column 6 too) and any comment.
+	Constant at = st;
+	int cut = !src.brace            ? src.len
+	          : in_constant(at) ? cut_from(p, src.len, field, at)
+	                            : brace_cut_in(p, src.len, 0);
+	int to = field_of(p, src.len).to;
+	int j = first_semicolon(p, field, cut < to ? cut : to, st);
+	if (j < 0)
 		return false;
 	// The statements behind it, as a line of their own that keeps their
 	// columns, with the lines behind it; where nothing but blanks follows

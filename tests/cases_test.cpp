@@ -497,6 +497,12 @@ TEST(Loops, SemicolonsOnContinuationLines)
 	     "      DO 1 I = 1, 3\n        Y = Y +\n     1 I\n    1 CONTINUE\n      X = 1\n"},
 	    {"the input's last line, with no line end", "      DO I = 1, 3\n      X = 1\n     1; END DO",
 	     "      DO 1 I = 1, 3\n      X = 1\n     1\n    1   CONTINUE"},
+	    // (What a remark cuts off parts nothing, in column 6 too.)
+	    {"behind a remark", "      X = 1\n     1 + 2 { r; DO I = 1, 3\n      DO I = 1, 3\n      END DO\n",
+	     "      X = 1\n     1 + 2 \n      DO 1 I = 1, 3\n    1 CONTINUE\n"},
+	    {"behind a remark in column 6", "      DO I = 1, 3\n      X = 1\n     {; END DO\n      END DO\n",
+	     "      DO 1 I = 1, 3\n      X = 1\n     \n    1 CONTINUE\n",
+	     "Remark in column 6 cut at line 3\n"},
 	    {"no DO or END DO behind", "      X = 1\n     1; Y = 2\n      DO I = 1, 3\n      END DO\n",
 	     "      X = 1\n     1; Y = 2\n      DO 1 I = 1, 3\n    1 CONTINUE\n"},
 	    {"a ; in a constant the line before opened",

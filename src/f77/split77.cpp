@@ -16,22 +16,10 @@ const char *line_end(const char *at, const char *limit)
 }
 
 // Where the ";" at which the reading of line l stopped stands, -1 when
-// none does: the first outside constants, before a "!" comment or remark.
+// none does.
 int semicolon_in(const StatementLine &l)
 {
-	Constant st = l.at_from;
-	int stop = l.cut < l.to ? l.cut : l.to;
-	for (int j = l.from; j < stop; j++) {
-		char c = l.p[j];
-		if (!in_constant(st) && c == '!')
-			return -1;
-		bool opens = !in_constant(st) && (c == '\'' || c == '"');
-		if (!step_constant(st, l.p, j) || opens)
-			continue;
-		if (c == ';')
-			return j;
-	}
-	return -1;
+	return first_semicolon(l.p, l.from, l.cut < l.to ? l.cut : l.to, l.at_from);
 }
 
 // A reading of the bytes from seg on, which stand on the line from line to
@@ -180,6 +168,21 @@ bool build_part(const Source &src, Split77 &sp, int k, Source *out_src)
 }
 
 } // namespace
+
+int first_semicolon(const char *p, int from, int stop, Constant st)
+{
+	for (int j = from; j < stop; j++) {
+		char c = p[j];
+		if (!in_constant(st) && c == '!')
+			return -1;
+		bool opens = !in_constant(st) && (c == '\'' || c == '"');
+		if (!step_constant(st, p, j) || opens)
+			continue;
+		if (c == ';')
+			return j;
+	}
+	return -1;
+}
 
 bool ends_at_semicolon(const Statement &w)
 {

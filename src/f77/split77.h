@@ -49,6 +49,11 @@ struct Split77 {
 	std::array<char, split_room> room;
 };
 
+// Where the first ";" outside constants stands in p[from..stop), the
+// constant st open at from: -1 where none does before a "!" comment.
+// (stop: where the field ends, or its remark begins first.)
+int first_semicolon(const char *p, int from, int stop, Constant st);
+
 // Whether the statement read into w ends at a ";": on its initial line, or
 // on the continuation line where its reading stopped.
 bool ends_at_semicolon(const Statement &w);
