@@ -464,37 +464,6 @@ Act decide(Loops &lp, const Source &src, const Judged &st, bool first, long stmt
 	return {};
 }
 
-// The lines behind the initial line of the statement in src (read from
-// at), from offset from of src.after on, written as they stand: comment
-// lines as comment lines are, continuation lines up to their remark.
-void put_lines_behind(const Source &src, int at, std::size_t from, Statement &w)
-{
-	read_statement(src, at, w);
-	const char *p = src.after + from, *end = src.after + src.after_len;
-	while (p < end) {
-		const void *nl = std::memchr(p, '\n', std::size_t(end - p));
-		const char *e = nl ? static_cast<const char *>(nl) + 1 : end;
-		int n = int(e - p);
-		int cut = n;
-		for (int k = 1; k < w.count; k++) {
-			const StatementLine &l = w.lines[std::size_t(k)];
-			if (l.p == p && l.kind == LineKind::continuation && l.cut < l.n)
-				cut = l.cut;
-		}
-		if (cut < n) {
-			put(p, std::size_t(cut));
-			put_text(line_end_of(p, n));
-		} else if (p[0] == '*') {
-			put_char('C');
-			put(p + 1, std::size_t(n - 1));
-		} else {
-			put(p, std::size_t(n));
-		}
-		p = e;
-	}
-}
-
-
 // A line whose statements go on behind a ";" on a continuation line,
 // which the line's own rewrite cannot reach, parted as --f77 parts such a
 // line (into lp.split), the statement field of its first statement
@@ -522,69 +491,6 @@ bool decide_parted(Loops &lp, const Source &src, int from, int before, bool *rew
 	return true;
 }
 
-// The statement part of the line in src, which it holds alone, written as
-// part.act says; returns the bytes of src.after that it wrote.
-std::size_t write_part(Loops &lp, const Source &src, const Part &part)
-{
-	std::size_t extent = part.st.kind == Kind::end_do ? part.st.extent : 0;
-	switch (part.act.what) {
-	case Act::do_label:
-		write_labelled_do(src, part.st.after_keyword, part.act.n);
-		return 0;
-	case Act::end:
-		write_continue(part.act.n, src, part.st.keyword, part.st.after_keyword);
-		break;
-	case Act::labelled_end:
-		lp.closing.end = write_labelled_end(src, part.st.keyword, part.st.after_keyword,
-		                                    part.act.n, rest_follows(src));
-		break;
-	case Act::none:
-		copy_to_brace(src, 0);
-		return 0;
-	}
-	comment_out(src.after, extent);
-	return extent;
-}
-
-// The line in src, parted and decided by decide_parted, written: each
-// statement as a line of its own. *taken: the bytes behind the line that
-// its statements take up.
-void write_parted(Loops &lp, const Source &src, std::size_t *taken)
-{
-	Split77 &sp = lp.split;
-	for (int k = 0; k < sp.n; k++) {
-		Source ps = part_source(src, sp, k);
-		const Part &part = lp.parted[std::size_t(k)];
-		put_lines_behind(ps, part.start, write_part(lp, ps, part), lp.statement);
-	}
-	*taken = parted_extent(src, sp);
-}
-
-// Statements that begin on a line behind src, written as a line of their
-// own in lp.continued: the label field of head (none when null), blanks up
-// to column lead + 1, the characters text to text_end (the rest of their
-// line, its line end included), and the bytes behind src from skipped on.
-// Its p is null where there is no room.
-Source own_line(Loops &lp, const Source &src, const char *head, int lead, const char *text,
-                const char *text_end, std::size_t skipped, long line_no)
-{
-	std::array<char, split_room> &out = lp.continued;
-	std::size_t n = std::size_t(lead) + std::size_t(text_end - text);
-	if (lead < 6 || n > out.size())
-		return Source{nullptr, 0, nullptr, false, false, line_no};
-	std::size_t behind = std::min(src.after_len - skipped, out.size() - n);
-	std::memset(out.data(), ' ', std::size_t(lead));
-	if (head)
-		std::memcpy(out.data(), head, 5);
-	std::memcpy(out.data() + lead, text, std::size_t(text_end - text));
-	std::memcpy(out.data() + n, src.after + skipped, behind);
-	Source line{out.data(), int(n), out.data() + out.size(), true, true, line_no};
-	line.after = out.data() + n;
-	line.after_len = behind;
-	line.complete = src.complete && behind == src.after_len - skipped;
-	return line;
-}
-
 // The line in src, whose statement (read into lp.statement) is a DO or END
 // DO that begins on the continuation line behind: where the line holds
 // nothing but its label, that continuation line with the label in front
@@ -608,7 +514,7 @@ bool convert_joined(Loops &lp, const Source &src, int i, std::size_t *taken, boo
 	if (next.p != src.after)
 		return false;
 	std::size_t skipped = std::size_t(next.n) + std::strlen(next.eol);
-	Source line = own_line(lp, src, p, column_at(next.p, next.from) - 1, next.p + next.from,
+	Source line = own_line(lp.continued, src, p, column_at(next.p, next.from) - 1, next.p + next.from,
 	                       next.p + skipped, skipped, src.line_no);
 	if (!line.p)
 		return false;
@@ -687,7 +593,7 @@ bool convert_line(Loops &lp, const Source &src, int i, std::size_t *taken, std::
 	if ((stops_on_continuation || begins_on_continuation) &&
 	    decide_parted(lp, src, from, stops_on_continuation ? n : 0, &rewritten)) {
 		if (rewritten)
-			write_parted(lp, src, taken);
+			write_parted(src, lp.split, lp.parted.data(), lp.statement, lp.closing, taken);
 		return rewritten;
 	}
 	for (int k = 0; k < n; k++) {
@@ -699,26 +605,11 @@ bool convert_line(Loops &lp, const Source &src, int i, std::size_t *taken, std::
 		return false;
 	std::size_t extent =
 	    last.kind == Kind::end_do && last.continuation_lines > 0 ? last.extent : 0;
-	if (n == 1) {
-		const Part &part = parts[0];
-		switch (part.act.what) {
-		case Act::do_label:
-			write_labelled_do(src, part.st.after_keyword, part.act.n);
-			return true;
-		case Act::end:
-			write_continue(part.act.n, src, part.st.keyword, part.st.after_keyword);
-			break;
-		case Act::labelled_end:
-			lp.closing.end =
-			    write_labelled_end(src, part.st.keyword, part.st.after_keyword,
-			                       part.act.n, rest_follows(src));
-			break;
-		case Act::none:
-			return false;
-		}
-	} else {
+	// (A line of one statement that is rewritten.)
+	if (n == 1)
+		write_part(src, parts[0], lp.closing);
+	else
 		lp.closing.end = write_split(src, parts.data(), n);
-	}
 	*taken = extent;
 	if (extent > 0 && last.line_rest > 0)
 		*line_rest = last.line_rest;
@@ -767,7 +658,7 @@ bool convert_continuation(Loops &lp, const Source &src, int field, Constant st,
 		lead = column_at(q, next.from) - 1;
 		skipped = std::size_t(e - q);
 	}
-	Source line = own_line(lp, src, nullptr, lead, text, text_end, skipped,
+	Source line = own_line(lp.continued, src, nullptr, lead, text, text_end, skipped,
 	                       src.line_no + (skipped > 0));
 	if (!line.p)
 		return false;
@@ -780,7 +671,7 @@ bool convert_continuation(Loops &lp, const Source &src, int field, Constant st,
 		k--;
 	put(p, std::size_t(k));
 	put_text(src.end());
-	write_parted(lp, line, taken);
+	write_parted(line, lp.split, lp.parted.data(), lp.statement, lp.closing, taken);
 	*taken += skipped;
 	return true;
 }

@@ -495,4 +495,71 @@ int32_t write_split(const Source &src, const Part *parts, int n)
 	return closing;
 }
 
+std::size_t write_part(const Source &src, const Part &part, Closing &closing)
+{
+	switch (part.act.what) {
+	case Act::do_label:
+		write_labelled_do(src, part.st.after_keyword, part.act.n);
+		return 0;
+	case Act::end:
+		write_continue(part.act.n, src, part.st.keyword, part.st.after_keyword);
+		break;
+	case Act::labelled_end:
+		closing.end = write_labelled_end(src, part.st.keyword, part.st.after_keyword, part.act.n,
+		                                 rest_follows(src));
+		break;
+	case Act::none:
+		copy_to_brace(src, 0);
+		return 0;
+	}
+	return part.st.kind == Kind::end_do && part.st.continuation_lines > 0 ? part.st.extent : 0;
+}
+
+namespace {
+
+// The lines behind the initial line of the statement in src (read from
+// at), from offset from of src.after on, written as they stand: comment
+// lines as comment lines are, continuation lines up to their remark.
+void put_lines_behind(const Source &src, int at, std::size_t from, Statement &w)
+{
+	read_statement(src, at, w);
+	const char *p = src.after + from, *end = src.after + src.after_len;
+	while (p < end) {
+		const void *nl = std::memchr(p, '\n', std::size_t(end - p));
+		const char *e = nl ? static_cast<const char *>(nl) + 1 : end;
+		int n = int(e - p);
+		int cut = n;
+		for (int k = 1; k < w.count; k++) {
+			const StatementLine &l = w.lines[std::size_t(k)];
+			if (l.p == p && l.kind == LineKind::continuation && l.cut < l.n)
+				cut = l.cut;
+		}
+		if (cut < n) {
+			put(p, std::size_t(cut));
+			put_text(line_end_of(p, n));
+		} else if (p[0] == '*') {
+			put_char('C');
+			put(p + 1, std::size_t(n - 1));
+		} else {
+			put(p, std::size_t(n));
+		}
+		p = e;
+	}
+}
+
+} // namespace
+
+void write_parted(const Source &src, Split77 &sp, const Part *parts, Statement &w,
+                  Closing &closing, std::size_t *taken)
+{
+	for (int k = 0; k < sp.n; k++) {
+		Source ps = part_source(src, sp, k);
+		const Part &part = parts[k];
+		std::size_t extent = write_part(ps, part, closing);
+		comment_out(ps.after, extent);
+		put_lines_behind(ps, part.start, extent, w);
+	}
+	*taken = parted_extent(src, sp);
+}
+
 } // namespace looplab

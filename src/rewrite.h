@@ -11,6 +11,7 @@
 #include "line_rules.h"
 #include "statements.h"
 #include "whole_statement.h"
+#include "f77/split77.h"
 
 namespace looplab {
 
@@ -100,6 +101,19 @@ inline bool rest_follows(const Source &src)
 // the columns where it stood.
 // Returns what write_labelled_end returns for its last statement, else 0.
 int32_t write_split(const Source &src, const Part *parts, int n);
+
+// The statement part, which the line in src holds alone, written as
+// part.act says (Act::none: up to its remark), closing as write_labelled_end
+// sets it; returns the bytes of src.after that the continuation lines of a
+// rewritten END DO take up, which the caller turns into comment lines.
+std::size_t write_part(const Source &src, const Part &part, Closing &closing);
+
+// A line parted into sp, its statements decided into parts (each read from
+// parts[k].start, with w), written: each statement as a line of its own,
+// with the lines it goes on onto. *taken: the bytes behind the line that
+// its statements take up.
+void write_parted(const Source &src, Split77 &sp, const Part *parts, Statement &w,
+                  Closing &closing, std::size_t *taken);
 
 // The extent bytes at p, the lines behind a rewritten END DO: its
 // continuation lines become comment lines, and the comment lines among them

@@ -311,4 +311,23 @@ Source part_source(const Source &src, Split77 &sp, int k)
 	return s;
 }
 
+Source own_line(std::array<char, split_room> &out, const Source &src, const char *head, int lead, const char *text,
+                const char *text_end, std::size_t skipped, long line_no)
+{
+	std::size_t n = std::size_t(lead) + std::size_t(text_end - text);
+	if (lead < 6 || n > out.size())
+		return Source{nullptr, 0, nullptr, false, false, line_no};
+	std::size_t behind = src.after_len - skipped < out.size() - n ? src.after_len - skipped : out.size() - n;
+	std::memset(out.data(), ' ', std::size_t(lead));
+	if (head)
+		std::memcpy(out.data(), head, 5);
+	std::memcpy(out.data() + lead, text, std::size_t(text_end - text));
+	std::memcpy(out.data() + n, src.after + skipped, behind);
+	Source line{out.data(), int(n), out.data() + out.size(), true, true, line_no};
+	line.after = out.data() + n;
+	line.after_len = behind;
+	line.complete = src.complete && behind == src.after_len - skipped;
+	return line;
+}
+
 } // namespace looplab

@@ -75,6 +75,14 @@ Source part_source(const Source &src, Split77 &sp, int k);
 // The line in src, parted into no statement, with its ";"s blanked.
 Source blanked_line(const Source &src, Split77 &sp);
 
+// Statements that begin on a line behind src, written as a line of their
+// own in out: the label field of head (none when null), blanks up to column
+// lead + 1, the characters text to text_end (the rest of their line, its
+// line end included), and the bytes behind src from skipped on. Its p is
+// null where there is no room.
+Source own_line(std::array<char, split_room> &out, const Source &src, const char *head, int lead,
+                const char *text, const char *text_end, std::size_t skipped, long line_no);
+
 // The bytes behind the line in src that its statements take up.
 inline std::size_t parted_extent(const Source &src, const Split77 &sp)
 {
