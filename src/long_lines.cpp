@@ -115,7 +115,7 @@ void write_rest(LongLine &rest, const Input &in, const char *p, int raw)
 }
 
 void finish_long_line(const Input &in, const char *p, int raw, std::size_t line_rest,
-                      std::size_t taken, Closing closing)
+                      std::size_t taken, Closing closing, bool f77)
 {
 	LongLine rest = after_first_piece(in, p, raw);
 	rest.start = p;
@@ -129,7 +129,7 @@ void finish_long_line(const Input &in, const char *p, int raw, std::size_t line_
 	}
 	if (rest.way == LongLine::end && end[-1] != '\n')
 		put_char('\n');
-	comment_out(end, taken - line_rest);
+	comment_out(end, taken - line_rest, f77);
 }
 
 } // namespace looplab

@@ -43,8 +43,9 @@ void write_rest(LongLine &rest, const Input &in, const char *p, int raw);
 // A long line whose rewrite, of its first piece, the raw characters at p,
 // took the taken bytes behind it: the rest of the line, line_rest bytes,
 // goes as any line's rest goes, piece by piece, then the closing lines,
-// and the statement's lines behind it become comment lines.
+// and the statement's lines behind it become comment lines (as comment_out
+// makes them, f77 for --f77).
 void finish_long_line(const Input &in, const char *p, int raw, std::size_t line_rest,
-                      std::size_t taken, Closing closing);
+                      std::size_t taken, Closing closing, bool f77);
 
 } // namespace looplab

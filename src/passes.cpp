@@ -580,7 +580,7 @@ Result run_passes(Input &in, Reading how)
 			    std::size_t taken = convert_piece(ps, ps.f77, p, raw, line, true, -1);
 			    if (ps.line_rest > 0)
 				    finish_long_line(in, p, raw, ps.line_rest, taken,
-				                     take_closing(ps));
+				                     take_closing(ps), ps.f77);
 			    if (taken > 0) {
 				    in.line += count_newlines(p + raw, taken);
 				    in.pos += taken;

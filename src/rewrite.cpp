@@ -368,7 +368,16 @@ void put_closing_line(int32_t n, const char *eol)
 	put_text(eol);
 }
 
-void comment_out(const char *p, std::size_t extent)
+void put_as_comment_line(const char *p, int n)
+{
+	put_char('C');
+	if (p[0] == '\t')
+		put(p, std::size_t(n));
+	else if (n > 1)
+		put(p + 1, std::size_t(n - 1));
+}
+
+void comment_out(const char *p, std::size_t extent, bool f77)
 {
 	std::size_t at = 0;
 	while (at < extent) {
@@ -378,17 +387,14 @@ void comment_out(const char *p, std::size_t extent)
 		const char *line = p + at;
 		if (n > 0) {
 			Field f = field_of(line, n);
-			if (f.kind == LineKind::continuation) {
-				put_char('C');
-				if (line[0] == '\t')
-					put(line, std::size_t(n));
-				else
-					put(line + 1, std::size_t(n - 1));
+			int first = skip_blanks(line, n);
+			if (f.kind == LineKind::continuation ||
+			    (f77 && line[0] != '#' && kept_as_is(line, n, first))) {
+				put_as_comment_line(line, n);
 			} else if (line[0] == '*') {
 				put_char('C');
 				put(line + 1, std::size_t(n - 1));
-			} else if (is_comment_mark(line[0]) ||
-			           kept_as_is(line, n, skip_blanks(line, n))) {
+			} else if (is_comment_mark(line[0]) || kept_as_is(line, n, first)) {
 				put(line, std::size_t(n));
 			} else {
 				// Blanks up to column 72 or up to a remark, which is cut as

@@ -115,9 +115,15 @@ std::size_t write_part(const Source &src, const Part &part, Closing &closing);
 void write_parted(const Source &src, Split77 &sp, const Part *parts, Statement &w,
                   Closing &closing, std::size_t *taken);
 
+// The line of n characters at p, its line end included, made a comment
+// line: C in column 1, in place of its first character (in front of a
+// TAB that begins it).
+void put_as_comment_line(const char *p, int n);
+
 // The extent bytes at p, the lines behind a rewritten END DO: its
 // continuation lines become comment lines, and the comment lines among them
-// are written as comment lines are.
-void comment_out(const char *p, std::size_t extent);
+// are written as comment lines are; in --f77 (f77) one whose first
+// non-blank is "!" with C in column 1, as Fortran 77 knows no "!".
+void comment_out(const char *p, std::size_t extent, bool f77 = false);
 
 } // namespace looplab

@@ -804,6 +804,18 @@ TEST(F77, CommentsAndBangs)
 	     "      E and\n"
 	     "C     between\n"
 	     "     1 are\n"},
+	    // An END DO not read whole (a label field of letters) is rewritten
+	    // as the default conversion rewrites it: its continuation lines
+	    // become comment lines, and so does a "!" comment line among them.
+	    {"bang line among the lines of an END DO not read whole",
+	     "      DO I = 1, 5\n"
+	     "  END DO\n"
+	     "      ! c\n"
+	     "     1\n",
+	     "      DO 1 I = 1, 5\n"
+	     "    1 CONTINUE\n"
+	     "C     ! c\n"
+	     "C    1\n"},
 	    {"omp",
 	     "!$OMP PARALLEL DO\n"
 	     "      DO I = 1, N\n"

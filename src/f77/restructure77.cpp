@@ -335,7 +335,7 @@ bool close_loop(Loops77 &lp, const Source &src, const Look77 &lk)
 			if (extent > 0 && lk.st.line_rest > 0)
 				lp.line_rest = lk.st.line_rest;
 			else
-				comment_out(src.after, extent);
+				comment_out(src.after, extent, true);
 			lp.w.written = extent;
 			return true;
 		}

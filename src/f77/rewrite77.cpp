@@ -5,6 +5,7 @@
 
 #include "layout.h"
 #include "output.h"
+#include "rewrite.h"
 #include "statements.h"
 
 namespace looplab {
@@ -284,14 +285,7 @@ bool fits(Rewrite &rw)
 	return ends_by_72(out, b.n, b.from, w.lines[0].at_from);
 }
 
-[[gnu::noinline]] void write_bang_line(const char *p, int n)
-{
-	put_char('C');
-	if (p[0] == '\t')
-		put(p, std::size_t(n));
-	else if (n > 1)
-		put(p + 1, std::size_t(n - 1));
-}
+[[gnu::noinline]] void write_bang_line(const char *p, int n) { put_as_comment_line(p, n); }
 
 [[gnu::noinline]] bool continuation_bang77(const char *p, int n, int from, Constant st, bool last)
 {
