@@ -4,7 +4,7 @@
 //   gen SHAPE MIB FILE
 //
 // SHAPE is one of realistic, newlines, long, deep, labels, loops, oneline,
-// blanks.
+// blanks, comments.
 
 #include <cstdio>
 #include <cstdlib>
@@ -166,6 +166,14 @@ int main(int argc, char **argv)
 					line(std::string(6 + 2 * std::size_t(d), ' ') + "END DO\n");
 			}
 			line("      END\n");
+		}
+	} else if (shape == "comments") {
+		// Routines behind long headers of "*" comment lines, as whole
+		// libraries are written.
+		for (long r = 1; more(); r++) {
+			for (int k = 0; k < 150; k++)
+				line("*     WHAT THE ARGUMENTS HOLD ON ENTRY AND ON EXIT, LINE " + num(k) + "\n");
+			routine(r);
 		}
 	} else if (shape == "oneline") {
 		std::string chunk(1 << 16, 'X');

@@ -24,6 +24,8 @@
 # nests, the file a user feeds it most. "loops" and "labels-taken" hold the
 # same loops, with no label taken
 # and with every label from 1 to 9999 taken: their times should be alike.
+# "comment-headers" is routines behind headers of 150 "*" comment lines, as
+# whole libraries are written.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -141,6 +143,7 @@ bench loops loops 64
 bench labels-taken labels 64
 bench one-line oneline 48
 bench blank-lines blanks 64
+bench comment-headers comments 64
 bench realistic-1MiB realistic 1
 bench realistic-1GiB realistic 1024
 bench realistic-f77 reference "$mib" --f77

@@ -15,6 +15,9 @@ namespace looplab {
 struct CommentRun {
 	const char *behind = nullptr;
 	bool goes_on = false;
+	// While the end of a run is not found within the window of one pick:
+	// the lines from start to reached are comment lines.
+	const char *start = nullptr, *reached = nullptr;
 };
 
 // Whether a continuation line follows the comment line of the pick pk,

@@ -130,14 +130,14 @@ Behind initial_behind(const char *data, std::size_t low, std::size_t from, int r
 	return goes_on(after_line(p, raw, end));
 }
 
-const char *behind_comment_lines(const char *q, const char *end)
+const char *behind_comment_lines(const char *q, const char *end, const char **reached)
 {
-	if (end - q > 4096)
-		end = q + 4096;
+	if (end - q > comment_window)
+		end = q + comment_window;
 	while (q < end) {
 		const char *nl = static_cast<const char *>(std::memchr(q, '\n', std::size_t(end - q)));
 		if (!nl)
-			return nullptr;
+			break;
 		if (!is_comment_mark(*q) && *q != '#') {
 			int n = int(nl - q) + 1;
 			if (field_of(q, n > max_piece ? max_piece : n).kind != LineKind::comment)
@@ -145,6 +145,8 @@ const char *behind_comment_lines(const char *q, const char *end)
 		}
 		q = nl + 1;
 	}
+	if (reached)
+		*reached = q;
 	return nullptr;
 }
 

@@ -179,11 +179,17 @@ inline Source after_line(const char *p, int raw, const char *end)
 // at end. (Out of line: it is asked off the common paths.)
 bool goes_on(const char *p, int raw, const char *end);
 
+// How far behind a line goes_on looks for the end of the comment lines
+// behind it.
+constexpr std::ptrdiff_t comment_window = 4096;
+
 // Where the first line that is no comment line begins among the lines
 // from the line start q on, the bytes at hand ending at end: the line
 // goes_on looks at behind comment lines. nullptr when none begins within
-// a few KiB, or the bytes at hand end first.
-const char *behind_comment_lines(const char *q, const char *end);
+// comment_window bytes, or the bytes at hand end first; then *reached,
+// when asked for, gets the start of the first line not read.
+const char *behind_comment_lines(const char *q, const char *end,
+                                 const char **reached = nullptr);
 
 // Whether the line behind the raw characters at p may be a continuation
 // line, told from the seven bytes behind its newline whatever they are, as
