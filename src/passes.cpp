@@ -80,6 +80,13 @@ struct Piece {
 		put_text(line_end_of(pc.text, pc.raw));
 }
 
+// A comment line with "*" in column 1, written with a C there.
+inline void put_star_comment(const char *p, int raw)
+{
+	put_char('C');
+	put_span(p + 1, std::size_t(raw - 1));
+}
+
 inline void plain_copy(Piece pc, bool brace)
 {
 	if (brace)
@@ -292,8 +299,7 @@ inline bool may_be_direct77(const char *p, bool stopped, int first, bool may_go_
 		return 0;
 	}
 	if (p[0] == '*') {
-		put_char('C');
-		put_span(p + 1, std::size_t(raw - 1));
+		put_star_comment(p, raw);
 		return 0;
 	}
 	int i = first >= 0 ? first : skip_blanks(p, raw);
@@ -492,8 +498,9 @@ template <bool f77> [[gnu::flatten]] void convert_blocks_as(Pass2 &ps, Input &in
 			// A comment line that a continuation line follows, right behind
 			// it or behind more comment lines: the initial line before it
 			// (and any comment lines), when the scan did not pick it, is read
-			// first, as the pieces read it.
-			if (may_be_comment(data + pk.from, pk.raw, pk.lead) &&
+			// first, as the pieces read it. (Only where lines before it are
+			// not written yet: not behind a picked comment line.)
+			if (pk.from > run && may_be_comment(data + pk.from, pk.raw, pk.lead) &&
 			    (pk.may_go_on || comment_goes_on(comments, in, pk))) {
 				run = initial_first(ps, pk, run);
 				rescan = f77 && opened_named(ps, how);
@@ -502,6 +509,15 @@ template <bool f77> [[gnu::flatten]] void convert_blocks_as(Pass2 &ps, Input &in
 			}
 			if (pk.from > run)
 				put_lines(ps, f77, data, run, pk.from);
+			// A "*" comment line, the commonest pick of library code, holding
+			// no zero byte.
+			if (data[pk.from] == '*' && !pk.stopped) {
+				if (f77)
+					before_line77(ps.loops77, pk.line);
+				put_star_comment(data + pk.from, pk.raw);
+				run = pk.from + std::size_t(pk.raw);
+				continue;
+			}
 			std::size_t taken =
 			    convert_piece(ps, f77, data + pk.from, pk.raw, pk.line, pk.stopped, pk.lead,
 			                  pk.may_go_on);

@@ -32,6 +32,21 @@ const char *line_end_before(const char *at, std::size_t length)
 	return length >= 2 && at[-2] == '\r' ? "\r\n" : "\n";
 }
 
+// Whether one of the whole lines from p to end is longer than a piece or
+// holds a zero byte: it cannot be written as part of a statement.
+bool odd_lines(const char *p, const char *end)
+{
+	if (std::memchr(p, 0, std::size_t(end - p)))
+		return true;
+	while (p < end) {
+		const char *nl = static_cast<const char *>(std::memchr(p, '\n', std::size_t(end - p)));
+		if (nl - p + 1 > max_piece)
+			return true;
+		p = nl + 1;
+	}
+	return false;
+}
+
 // The reading of one statement, line by line, into s.
 struct Reader {
 	const Source &src;
@@ -230,8 +245,6 @@ void read_statement(const Source &src, int from, Statement &s)
 	// to the statement only when a continuation line follows them.
 	int pending = 0; // comment lines read since the last continuation line
 	std::size_t pending_from = 0;
-	// Whether one of them is longer than a piece or holds a zero byte: it
-	// cannot be written as part of the statement.
 	bool pending_odd = false;
 	while (at < n && !r.ended) {
 		const void *nl = std::memchr(a + at, '\n', n - at);
@@ -245,17 +258,28 @@ void read_statement(const Source &src, int from, Statement &s)
 		Field lf = field_of(a + at, head);
 		if (lf.kind == LineKind::initial)
 			return;
-		// A line longer than a piece, or with a zero byte, cannot be
-		// written as part of the statement, but is read as one.
-		bool is_long = raw > std::size_t(max_piece);
-		bool zero = std::memchr(a + at, 0, raw) != nullptr;
 		if (lf.kind == LineKind::comment) {
 			if (pending++ == 0)
 				pending_from = at;
-			pending_odd |= is_long || zero;
 			at = end;
+			// The lines behind it that a comment mark begins are comment
+			// lines too, whatever follows it on them.
+			while (at < n && (is_comment_mark(a[at]) || a[at] == '#')) {
+				nl = std::memchr(a + at, '\n', n - at);
+				if (!nl)
+					break;
+				pending++;
+				at = std::size_t(static_cast<const char *>(nl) - a) + 1;
+			}
 			continue;
 		}
+		// A line longer than a piece, or with a zero byte, cannot be
+		// written as part of the statement, but is read as one; nor can
+		// the comment lines before it be.
+		bool is_long = raw > std::size_t(max_piece);
+		bool zero = std::memchr(a + at, 0, raw) != nullptr;
+		if (pending > 0)
+			pending_odd = odd_lines(a + pending_from, a + at);
 		if (zero || pending_odd)
 			s.whole = false;
 		// The comment lines before it belong to the statement.
