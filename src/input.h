@@ -68,15 +68,18 @@ bool read_piece(Input &in, const char *&text, int &raw);
 
 // What the block scans hand over to take_pieces: the pieces up to the next
 // line that ends with this many bytes at hand behind it, enough for a good
-// run of blocks.
+// run of blocks; or, once the rest of the input is at hand, with tail_room
+// bytes behind it (a small file is scanned by blocks too).
 constexpr std::size_t block_room = lookahead + 1024;
+constexpr std::size_t tail_room = 1024;
 
 // Back to the first byte, for the second pass; the reading starts anew.
 void rewind(Input &in);
 
 // Calls take(text, raw, line) for the pieces of the input from in.pos on,
 // in order, until take returns false, the input ends, or a piece that
-// ends a line leaves at least room bytes at hand behind it. line is the
+// ends a line leaves at least room bytes at hand behind it (tail_room once
+// the rest of the input is at hand). line is the
 // number of the piece's physical line; in.line follows. before_fill() is
 // called before the bytes at hand move. Returns whether the input goes on.
 template <class Take, class BeforeFill>
@@ -95,7 +98,8 @@ bool take_pieces(Input &in, std::size_t room, Take &&take, BeforeFill &&before_f
 		if (!take(text, raw, in.line))
 			return false;
 		in.line += ended;
-		if (ended && in.end - in.pos >= room)
+		std::size_t behind = in.end - in.pos;
+		if (ended && (behind >= room || (in.at_eof && behind >= tail_room)))
 			return true;
 	}
 }
