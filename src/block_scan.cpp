@@ -41,6 +41,8 @@ int scan_lines77_named(const char *data, std::size_t end, LineScan &sc, Pick *pi
 int scan_survey77(const char *data, std::size_t end, LineScan &sc, Pick *picks);
 int scan_fields(const char *data, std::size_t end, FieldScan &fs, uint16_t *fields,
                 std::size_t *run, uint16_t *hints, int *n_hints);
+Stops stops_in(const char *p, int raw);
+int constant_mark(const char *p, int from, int to);
 } // namespace avx2
 #endif
 
@@ -106,10 +108,17 @@ int find_label_fields(Target t, const char *data, std::size_t end, FieldScan &fs
 	}
 }
 
+// (A piece's stops and constant marks are the same on every target: the
+// fastest this processor runs finds them.)
 Stops stops_of(const char *p, int raw, bool room)
 {
-	if (raw <= 64 && room)
+	if (raw <= 64 && room) {
+#if defined(LOOPLAB_HAS_AVX2)
+		if (best == Target::avx2)
+			return avx2::stops_in(p, raw);
+#endif
 		return baseline::stops_in(p, raw);
+	}
 	return {before_zero(p, raw), std::memchr(p, '{', std::size_t(raw)) != nullptr,
 	        std::memchr(p, ':', std::size_t(raw)) != nullptr ||
 	            std::memchr(p, ';', std::size_t(raw)) != nullptr,
@@ -118,6 +127,10 @@ Stops stops_of(const char *p, int raw, bool room)
 
 int first_constant_mark(const char *p, int from, int to)
 {
+#if defined(LOOPLAB_HAS_AVX2)
+	if (best == Target::avx2)
+		return avx2::constant_mark(p, from, to);
+#endif
 	return baseline::constant_mark(p, from, to);
 }
 
