@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "comment_runs.h"
 #include "f77/candidates77.h"
 #include "f77/jumps77.h"
 #include "f77/split77.h"
@@ -283,6 +284,7 @@ void survey_blocks(Survey &sv, Input &in, Target t, Labels *labels)
 	}
 	// The end of the last line read.
 	std::size_t read = in.pos;
+	CommentRun comments;
 	while (sc.more) {
 		int n = pick_lines(t, in.data, end, sc, picks.data(), Picking::survey);
 		for (int k = 0; k < n; k++) {
@@ -291,9 +293,10 @@ void survey_blocks(Survey &sv, Input &in, Target t, Labels *labels)
 			// A comment line that a continuation line follows, right behind
 			// it or behind more comment lines: the initial line before it
 			// (and any comment lines), when the scan did not pick it, is read
-			// first, as the pieces read it.
-			if (may_be_comment(p, pk.raw, pk.lead) &&
-			    (pk.may_go_on || goes_on(p, pk.raw, in.data + in.end))) {
+			// first, as the pieces read it. (Only where lines before it are
+			// not read yet: not behind a picked comment line.)
+			if (pk.from > read && may_be_comment(p, pk.raw, pk.lead) &&
+			    (pk.may_go_on || comment_goes_on(comments, in, pk))) {
 				Behind b = initial_behind(in.data, read, pk.from, pk.raw);
 				if (b.at >= 0) {
 					const char *q = in.data + b.at;
