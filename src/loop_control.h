@@ -56,9 +56,10 @@ inline bool plain_routine_start(const char *p, int s, int text)
 }
 
 // From k behind "DO " in a line's text of n characters, blanks passed
-// over: a label of at most five digits, not all zeros, a blank behind it
-// and maybe a ",", into *label (0 when no digit stands there). Returns
-// where the loop control begins, -1 for digits that are no such label.
+// over: a label of at most five digits, not all zeros, and behind it
+// blanks and maybe a ",", into *label (0 when no digit stands there).
+// Returns where the loop control begins, -1 for digits that are no such
+// label (another character right behind them).
 inline int control_after_label(const char *p, int k, int n, long *label)
 {
 	*label = 0;
@@ -70,7 +71,7 @@ inline int control_after_label(const char *p, int k, int n, long *label)
 	for (; k < n && is_digit(p[k]); k++, digits++)
 		if (digits < 6)
 			*label = *label * 10 + (p[k] - '0');
-	if (*label == 0 || digits > 5 || k >= n || p[k] != ' ')
+	if (*label == 0 || digits > 5 || k >= n || (p[k] != ' ' && p[k] != ','))
 		return -1;
 	while (k < n && p[k] == ' ')
 		k++;

@@ -137,10 +137,11 @@ bool part_of_statement(char c)
 
 // Whether the lines behind the line in src, up to the next initial line,
 // are plainly continuation lines, right behind it and within a few KiB,
-// with no ":" or ";" in them: then they make no construct name (a name and
-// ":") of the statement's first letters, and begin no other statement.
-// (Not behind a piece that ends no line: the rest of the line comes first.)
-bool plain_continuations(const Source &src)
+// with no ":" or ";" in them (nor an "=" where equals): then they make no
+// construct name (a name and ":") of the statement's first letters, and
+// begin no other statement (nor make it an assignment). (Not behind a
+// piece that ends no line: the rest of the line comes first.)
+bool plain_continuations(const Source &src, bool equals = false)
 {
 	if (src.len == 0 || src.p[src.len - 1] != '\n')
 		return false;
@@ -155,7 +156,8 @@ bool plain_continuations(const Source &src)
 		if (!nl)
 			return false;
 		std::size_t n = std::size_t(nl - q) + 1;
-		if (!plainly_continuation(q, int(n)) || std::memchr(q, ':', n) || std::memchr(q, ';', n))
+		if (!plainly_continuation(q, int(n)) || std::memchr(q, ':', n) || std::memchr(q, ';', n) ||
+		    (equals && std::memchr(q, '=', n)))
 			return false;
 		any = true;
 		q = nl + 1;
@@ -178,7 +180,7 @@ bool name_goes_on_to_nothing(const Source &src, int s, int w)
 	return !may_begin(letters, n, mine) && plain_continuations(src);
 }
 
-Quick quick_look(const Source &src, int *at, long *stmt_label)
+Quick look_at(const Source &src, int *at, long *stmt_label)
 {
 	const char *p = src.p;
 	int n = src.len;
@@ -236,10 +238,10 @@ Quick quick_look(const Source &src, int *at, long *stmt_label)
 	case 'S':
 	case 'F': {
 		// SUBROUTINE or FUNCTION and a name, on a line of one statement
-		// with no "=".
+		// with no "=", and on plain continuation lines with none.
 		if (!fits || src.separator || !plain_routine_start(p, s, text))
 			return Quick::judge;
-		return !goes_on(src) ? Quick::routine : Quick::judge;
+		return !goes_on(src) || plain_continuations(src, true) ? Quick::routine : Quick::judge;
 	}
 	case 'E': {
 		int k = next_sig(j + 1);
@@ -286,6 +288,38 @@ Quick quick_look(const Source &src, int *at, long *stmt_label)
 		return Quick::judge;
 	*at = s + 2;
 	return Quick::block_do;
+}
+
+// Whether the ":" that the line in src may hold, with no ";", can make no
+// construct name: the name that begins its statement field is followed on
+// the line by another character (not a remark or a comment, behind which
+// the name may go on).
+bool colon_names_nothing(const Source &src)
+{
+	const char *p = src.p;
+	int n = src.len;
+	if (n < 8 || std::memchr(p, ';', std::size_t(n)))
+		return false;
+	int text = n < last_column ? n : last_column, j = 6;
+	while (j < text && (is_blank(p[j]) || is_name_char(p[j])))
+		j++;
+	return j < text && p[j] != ':' && p[j] != '{' && p[j] != '!';
+}
+
+// The quick look at a line. A ":" that makes no construct name (one in a
+// constant, a substring, an array section) changes nothing where a line
+// is settled unchanged.
+Quick quick_look(const Source &src, int *at, long *stmt_label)
+{
+	if (!src.separator)
+		return look_at(src, at, stmt_label);
+	*stmt_label = 0;
+	if (!colon_names_nothing(src))
+		return Quick::judge;
+	Source plain = src;
+	plain.separator = false;
+	Quick q = look_at(plain, at, stmt_label);
+	return q == Quick::unchanged ? q : Quick::judge;
 }
 
 // The column behind the n characters at p, whose only TABs stand before

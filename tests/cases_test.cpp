@@ -434,6 +434,10 @@ TEST(Loops, EverySpellingOfALoop)
 	     "      DO 1 I=1,N\n    1 CONTINUE" + repeat(' ', 58) + "SEQ00170\nC    1DO\n"},
 	    {"END DO on TAB-format lines", "\tDO I=1,N\n\tEND\n\t1DO\n",
 	     "\tDO 2 I=1,N\n    2 CONTINUE\nC\t1DO\n"},
+	    {"a label and a comma right behind it", "      DO 10, I=1,N\n" + end + "   10 CONTINUE\n",
+	     "      DO 10, I=1,N\n" + end + "   10 CONTINUE\n"},
+	    {"a label, a comma, then a loop inside", "      DO 10, I=1,N\n      DO J=1,N\n" + end +
+	     "   10 CONTINUE\n", "      DO 10, I=1,N\n      DO 1 J=1,N\n" + tail + "   10 CONTINUE\n"},
 	    {"a label with blanks inside", "      DO 10 I=1,N\n      DO J=1,N\n      END DO\n  1 0 CONTINUE\n",
 	     "      DO 10 I=1,N\n      DO 1 J=1,N\n    1 CONTINUE\n  1 0 CONTINUE\n"},
 	    {"a label with blanks inside is taken", "  0 2 X = 1\n      DO I=1,N\n" + end,
@@ -563,6 +567,33 @@ TEST(Loops, LeftAlone)
 	});
 }
 
+// A ":" makes a construct name only behind the name that begins a
+// statement; elsewhere (a substring, an array section, a constant) the
+// line is what it would be without it.
+TEST(Loops, ColonsThatNameNothing)
+{
+	const std::string open = "      DO I=1,N\n", end = "      END DO\n";
+	const std::string head = "      DO 1 I=1,N\n", tail = "    1 CONTINUE\n";
+	check({
+	    {"a substring", open + "      C(1:2) = 'AB'\n" + end, head + "      C(1:2) = 'AB'\n" + tail},
+	    {"in a constant", open + "      WRITE(*,*) 'X: ', X\n" + end,
+	     head + "      WRITE(*,*) 'X: ', X\n" + tail},
+	    {"in a condition", open + "      IF (C(1:1) .EQ. 'A') X = 1\n" + end,
+	     head + "      IF (C(1:1) .EQ. 'A') X = 1\n" + tail},
+	    {"a labelled line with a colon ends the labelled loops that name it",
+	     open + "      DO 10 J=1,N\n   10 C(J:J) = 'X'\n" + end,
+	     head + "      DO 10 J=1,N\n   10 C(J:J) = 'X'\n" + tail},
+	    {"a construct name, blanks before its colon", "      OUTER : DO I=1,N\n" + end,
+	     "      OUTER : DO I=1,N\n" + end},
+	    {"a construct name with a substring behind", "      LP: DO I=1,N\n      C(1:1) = 'A'\n" +
+	     end + open + end, "      LP: DO I=1,N\n      C(1:1) = 'A'\n" + end + head + tail},
+	    {"a construct name behind a remark", "      LP{x}\n     &: DO I=1,N\n" + end,
+	     "      LP\n     &: DO I=1,N\n" + end},
+	    {"a colon and a statement behind a ;", open + "      C(1:2) = 'AB'; END DO\n",
+	     head + "      C(1:2) = 'AB'\n    1                CONTINUE\n"},
+	});
+}
+
 // DO 0 names no statement, and compilers refuse it; a label put in front
 // of the 0 would make another one of it (DO 1 0 is DO 10). It stays as it
 // stands, and so does its END DO, which closes it and no other loop.
@@ -615,6 +646,15 @@ TEST(Loops, Routines)
 	     one + "      SUBROUTINES = 3\n" + two},
 	    {"typed FUNCTION goes on counting", loop + "      INTEGER FUNCTION F(X)\n" + loop,
 	     one + "      INTEGER FUNCTION F(X)\n" + two},
+	    {"a routine start that goes on onto continuation lines",
+	     loop + "      SUBROUTINE S(A,\n     &             B)\n" + loop,
+	     one + "      SUBROUTINE S(A,\n     &             B)\n" + one},
+	    {"an assignment whose = is on a continuation line goes on counting",
+	     loop + "      SUBROUTINE S(1,\n     &             2) = 3\n" + loop,
+	     one + "      SUBROUTINE S(1,\n     &             2) = 3\n" + two},
+	    {"a name and : on a continuation line make a construct of a routine start",
+	     loop + "      SUBROUTINE S\n     &: DO\n      END DO\n" + loop,
+	     one + "      SUBROUTINE S\n     &: DO\n      END DO\n" + two},
 	    {"open loop carried into the next routine",
 	     "      SUBROUTINE A\n      DO I=1,2\n      SUBROUTINE B\n" + loop + "      END DO\n",
 	     "      SUBROUTINE A\n      DO 1 I=1,2\n      SUBROUTINE B\n" + one +
