@@ -40,7 +40,9 @@ inline bool only_whole_reads(char c) { return control_char(c) == ControlChar::un
 
 // Whether the text p[s..text) of a line is SUBROUTINE or FUNCTION, a
 // SPACE and what follows, with no "=" and nothing only the whole reading
-// reads rightly: a routine start, told at once.
+// reads rightly: a routine start, told at once. (But for a constant, a
+// quoted or a Hollerith one: with no "=" in the line, none stands in it
+// either, and so the statement is a routine start all the same.)
 inline bool plain_routine_start(const char *p, int s, int text)
 {
 	const char *word = same_letter(p[s], 'S') ? "SUBROUTINE" : "FUNCTION";
@@ -49,9 +51,11 @@ inline bool plain_routine_start(const char *p, int s, int text)
 		w++;
 	if (*word || w >= text || p[w] != ' ')
 		return false;
-	for (int q = w; q < text; q++)
-		if (p[q] == '=' || only_whole_reads(p[q]))
+	for (int q = w; q < text; q++) {
+		char c = p[q];
+		if (c == '=' || (only_whole_reads(c) && c != '\'' && c != '"' && (c | 0x20) != 'h'))
 			return false;
+	}
 	return true;
 }
 

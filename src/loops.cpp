@@ -139,15 +139,19 @@ bool part_of_statement(char c)
 // are plainly continuation lines, right behind it and within a few KiB,
 // with no ":" or ";" in them (nor an "=" where equals): then they make no
 // construct name (a name and ":") of the statement's first letters, and
-// begin no other statement (nor make it an assignment). (Not behind a
+// begin no other statement (nor make it an assignment). Comment lines may
+// follow them where no continuation line follows those. (Not behind a
 // piece that ends no line: the rest of the line comes first.)
 bool plain_continuations(const Source &src, bool equals = false)
 {
 	if (src.len == 0 || src.p[src.len - 1] != '\n')
 		return false;
-	const char *q = src.after, *end = src.after + src.after_len;
+	const char *q = src.after, *all = src.after + src.after_len, *end = all;
 	if (end - q > 4096)
 		end = q + 4096;
+	// The statement's last line so far.
+	const char *last = src.p;
+	int last_n = src.len;
 	bool any = false;
 	while (q < end) {
 		if (plainly_initial(q, end))
@@ -155,11 +159,15 @@ bool plain_continuations(const Source &src, bool equals = false)
 		const char *nl = static_cast<const char *>(std::memchr(q, '\n', std::size_t(end - q)));
 		if (!nl)
 			return false;
-		std::size_t n = std::size_t(nl - q) + 1;
-		if (!plainly_continuation(q, int(n)) || std::memchr(q, ':', n) || std::memchr(q, ';', n) ||
-		    (equals && std::memchr(q, '=', n)))
+		int n = int(nl - q) + 1;
+		if (!plainly_continuation(q, n))
+			return any && !goes_on(last, last_n, all);
+		if (std::memchr(q, ':', std::size_t(n)) || std::memchr(q, ';', std::size_t(n)) ||
+		    (equals && std::memchr(q, '=', std::size_t(n))))
 			return false;
 		any = true;
+		last = q;
+		last_n = n;
 		q = nl + 1;
 	}
 	return false;
@@ -178,6 +186,52 @@ bool name_goes_on_to_nothing(const Source &src, int s, int w)
 		if (!is_blank(src.p[j]))
 			letters[n++] = uppercase(src.p[j]);
 	return !may_begin(letters, n, mine) && plain_continuations(src);
+}
+
+// Where the "=" of an assignment to the name that begins the text
+// p[s..text) of a line stands, its subscripts in parentheses behind it
+// where subscripts: the first "=" outside parentheses, with nothing before
+// it that only the whole reading reads rightly. -1 when it is no such
+// assignment.
+int assigned_at(const char *p, int s, int text, bool subscripts)
+{
+	int depth = 0;
+	for (int j = s; j < text; j++) {
+		char c = p[j];
+		if (c == '=' && depth == 0)
+			return j;
+		if (only_whole_reads(c))
+			return -1;
+		if (c == '(') {
+			if (!subscripts)
+				return -1;
+			depth++;
+		} else if (c == ')') {
+			if (depth-- == 0)
+				return -1;
+		} else if (depth == 0 && !is_blank(c) && !is_name_char(c)) {
+			return -1;
+		}
+	}
+	return -1;
+}
+
+// Whether p[k..text) holds no "," outside parentheses and nothing that
+// only the whole reading reads rightly: behind "DO name =", no loop
+// control.
+bool no_control_behind(const char *p, int k, int text)
+{
+	int depth = 0;
+	for (; k < text; k++) {
+		char c = p[k];
+		if (only_whole_reads(c) || (c == ',' && depth == 0))
+			return false;
+		if (c == '(')
+			depth++;
+		else if (c == ')' && depth-- == 0)
+			return false;
+	}
+	return true;
 }
 
 Quick look_at(const Source &src, int *at, long *stmt_label)
@@ -239,8 +293,11 @@ Quick look_at(const Source &src, int *at, long *stmt_label)
 	case 'F': {
 		// SUBROUTINE or FUNCTION and a name, on a line of one statement
 		// with no "=", and on plain continuation lines with none.
-		if (!fits || src.separator || !plain_routine_start(p, s, text))
+		if (!fits || src.separator)
 			return Quick::judge;
+		// (An assignment, SU = 1 or FUN(2) = 3, is one whatever goes on.)
+		if (!plain_routine_start(p, s, text))
+			return assigned_at(p, s, text, true) > s ? Quick::unchanged : Quick::judge;
 		return !goes_on(src) || plain_continuations(src, true) ? Quick::routine : Quick::judge;
 	}
 	case 'E': {
@@ -276,6 +333,13 @@ Quick look_at(const Source &src, int *at, long *stmt_label)
 		for (int q = w; q < text && other; q++)
 			other = p[q] != '=' && !only_whole_reads(p[q]);
 		if (other && !goes_on(src))
+			return Quick::unchanged;
+	}
+	// An assignment to a name that DO begins (DONE = .TRUE., DO 10 I =
+	// 1.5), which no continuation line makes a loop control of.
+	if (fits) {
+		int e = assigned_at(p, s, text, false);
+		if (e > s && no_control_behind(p, e + 1, text) && !goes_on(src))
 			return Quick::unchanged;
 	}
 	// DO, a SPACE, and the control of a counted loop with no label.
