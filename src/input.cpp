@@ -18,6 +18,33 @@ namespace {
 constexpr std::size_t input_capacity = 1 << 19;
 std::array<char, input_capacity> inbuf;
 
+#if defined(__x86_64__) && defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// The sum and exclusive or of the words of the whole 64-byte blocks at p,
+// n bytes, four words to a vector: where the processor has AVX2, which
+// it is asked once.
+__attribute__((target("avx2"))) void add_blocks_avx2(const char *p, std::size_t n,
+                                                     unsigned long long &sum,
+                                                     unsigned long long &mix)
+{
+	typedef uint64_t quad __attribute__((vector_size(32)));
+	quad s0 = {0, 0, 0, 0}, s1 = {0, 0, 0, 0}, m0 = {0, 0, 0, 0}, m1 = {0, 0, 0, 0};
+	for (std::size_t k = 0; k + 64 <= n; k += 64) {
+		quad a, b;
+		std::memcpy(&a, p + k, 32);
+		std::memcpy(&b, p + k + 32, 32);
+		s0 += a;
+		s1 += b;
+		m0 ^= a;
+		m1 ^= b;
+	}
+	quad s2 = s0 + s1, m2 = m0 ^ m1;
+	sum += s2[0] + s2[1] + s2[2] + s2[3];
+	mix ^= m2[0] ^ m2[1] ^ m2[2] ^ m2[3];
+}
+const bool sums_by_avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+#define LOOPLAB_SUMS_BY_AVX2 1
+#endif
+
 // Adds the n bytes at p, which stand at offset in.seen of the file, to the
 // sums of what in has seen. Each byte counts in its word's place, so the
 // sums do not depend on how the reads cut the file.
@@ -32,6 +59,13 @@ void note(Input &in, const char *p, std::size_t n)
 	}
 	// Whole words, eight at a time, two to a vector where the compiler has
 	// vectors of two words.
+#if defined(LOOPLAB_SUMS_BY_AVX2)
+	if (sums_by_avx2) {
+		std::size_t whole = (n - k) / 64 * 64;
+		add_blocks_avx2(p + k, whole, sum, mix);
+		k += whole;
+	}
+#endif
 #if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 	typedef uint64_t pair __attribute__((vector_size(16)));
 	pair s0 = {0, 0}, s1 = {0, 0}, m0 = {0, 0}, m1 = {0, 0};
