@@ -16,6 +16,7 @@ int scan_fields(const char *data, std::size_t end, FieldScan &fs, uint16_t *fiel
                 std::size_t *run, uint16_t *hints, int *n_hints);
 Stops stops_in(const char *p, int raw);
 int constant_mark(const char *p, int from, int to);
+const char *marked_lines_end(const char *q, const char *end);
 } // namespace scalar
 #if defined(__SSE2__)
 namespace sse2 {
@@ -27,6 +28,7 @@ int scan_fields(const char *data, std::size_t end, FieldScan &fs, uint16_t *fiel
                 std::size_t *run, uint16_t *hints, int *n_hints);
 Stops stops_in(const char *p, int raw);
 int constant_mark(const char *p, int from, int to);
+const char *marked_lines_end(const char *q, const char *end);
 } // namespace sse2
 namespace baseline = sse2;
 #else
@@ -43,6 +45,7 @@ int scan_fields(const char *data, std::size_t end, FieldScan &fs, uint16_t *fiel
                 std::size_t *run, uint16_t *hints, int *n_hints);
 Stops stops_in(const char *p, int raw);
 int constant_mark(const char *p, int from, int to);
+const char *marked_lines_end(const char *q, const char *end);
 } // namespace avx2
 #endif
 
@@ -123,6 +126,15 @@ Stops stops_of(const char *p, int raw, bool room)
 	        std::memchr(p, ':', std::size_t(raw)) != nullptr ||
 	            std::memchr(p, ';', std::size_t(raw)) != nullptr,
 	        -1};
+}
+
+const char *past_marked_lines(const char *q, const char *end)
+{
+#if defined(LOOPLAB_HAS_AVX2)
+	if (best == Target::avx2)
+		return avx2::marked_lines_end(q, end);
+#endif
+	return baseline::marked_lines_end(q, end);
 }
 
 int first_constant_mark(const char *p, int from, int to)

@@ -107,6 +107,13 @@ struct Stops {
 // in the bytes at hand, so that a short piece is looked at in one go.
 Stops stops_of(const char *p, int raw, bool room);
 
+// From the line start q on, among the bytes before end: the start of the
+// first line that no comment mark ("C", "c" or "*") or "#" begins, or of
+// one that ends not in the whole 64-byte blocks from q. The lines before
+// it are comment lines (or preprocessor lines), whatever follows their
+// first character. (The fastest target finds it, as stops_of.)
+const char *past_marked_lines(const char *q, const char *end);
+
 // The first position from..to of p that holds a quote, "!" or an H in
 // either case, or to.
 int first_constant_mark(const char *p, int from, int to);

@@ -83,6 +83,7 @@ struct Bytes {
 } // namespace
 
 #include "block_scan_generic.h"
+#include "piece_looks_generic.h"
 
 } // namespace avx2
 } // namespace looplab

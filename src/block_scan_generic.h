@@ -555,40 +555,6 @@ int find_label_fields(const char *data, std::size_t end, FieldScan &fs, uint16_t
 	return n;
 }
 
-// Bytes of v that are a quote, a "!" or an H in either case: before a "{",
-// only these can keep it from starting a remark.
-[[gnu::always_inline]] inline Bytes constant_marks(Bytes v)
-{
-	return (((v == '\'') | (v == '"')) | (v == '!')) | ((v | 0x20) == 'h');
-}
-
-inline Stops short_stops(const char *p, int raw)
-{
-	Bytes v = Bytes::load(p);
-	uint64_t in_piece = raw == 64 ? ~uint64_t(0) : (uint64_t(1) << raw) - 1;
-	uint64_t zero = (v == 0).bits() & in_piece, braces = (v == '{').bits() & in_piece;
-	int cut = -1;
-	if (braces) {
-		uint64_t before = (braces & (0 - braces)) - 1;
-		if (!(constant_marks(v).bits() & before))
-			cut = __builtin_ctzll(braces);
-	}
-	return {zero ? __builtin_ctzll(zero) : raw, braces != 0,
-	        (((v == ':') | (v == ';')).bits() & in_piece) != 0, cut};
-}
-
-inline int constant_mark_from(const char *p, int from, int to)
-{
-	int j = from;
-	for (; j + 64 <= to; j += 64)
-		if (uint64_t q = constant_marks(Bytes::load(p + j)).bits())
-			return j + __builtin_ctzll(q);
-	for (; j < to; j++)
-		if (p[j] == '\'' || p[j] == '"' || p[j] == '!' || (p[j] | 0x20) == 'h')
-			return j;
-	return to;
-}
-
 } // namespace
 
 [[gnu::noinline]] int scan_lines(const char *data, std::size_t end, LineScan &sc, Pick *picks)
@@ -616,7 +582,3 @@ int scan_fields(const char *data, std::size_t end, FieldScan &fs, uint16_t *fiel
 {
 	return find_label_fields(data, end, fs, fields, run, hints, n_hints);
 }
-
-Stops stops_in(const char *p, int raw) { return short_stops(p, raw); }
-
-int constant_mark(const char *p, int from, int to) { return constant_mark_from(p, from, to); }

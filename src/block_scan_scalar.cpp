@@ -78,6 +78,7 @@ struct Bytes {
 } // namespace
 
 #include "block_scan_generic.h"
+#include "piece_looks_generic.h"
 
 } // namespace scalar
 } // namespace looplab

@@ -75,6 +75,7 @@ struct Bytes {
 } // namespace
 
 #include "block_scan_generic.h"
+#include "piece_looks_generic.h"
 
 } // namespace sse2
 } // namespace looplab

@@ -31,7 +31,7 @@ bool comment_goes_on(CommentRun &run, const Input &in, const Pick &pk)
 	if (n > max_piece)
 		n = max_piece;
 	run.behind = q;
-	run.goes_on = field_of(q, n).kind == LineKind::continuation;
+	run.goes_on = !plainly_initial(q, end) && field_of(q, n).kind == LineKind::continuation;
 	return run.goes_on;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "block_scan.h"
+
 namespace looplab {
 
 namespace {
@@ -135,12 +137,17 @@ const char *behind_comment_lines(const char *q, const char *end, const char **re
 	if (end - q > comment_window)
 		end = q + comment_window;
 	while (q < end) {
+		// (Most comment lines are told by their first character.)
+		q = past_marked_lines(q, end);
+		if (q >= end)
+			break;
 		const char *nl = static_cast<const char *>(std::memchr(q, '\n', std::size_t(end - q)));
 		if (!nl)
 			break;
 		if (!is_comment_mark(*q) && *q != '#') {
 			int n = int(nl - q) + 1;
-			if (field_of(q, n > max_piece ? max_piece : n).kind != LineKind::comment)
+			if (plainly_initial(q, end) ||
+			    field_of(q, n > max_piece ? max_piece : n).kind != LineKind::comment)
 				return q;
 		}
 		q = nl + 1;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "block_scan.h"
 #include "loop_control.h"
 
 namespace looplab {
@@ -243,7 +244,7 @@ void read_statement(const Source &src, int from, Statement &s)
 		s.lines[0].eol = line_end_before(a + s.rest, s.rest);
 	// Continuation lines, and the comment lines between them, which belong
 	// to the statement only when a continuation line follows them.
-	int pending = 0; // comment lines read since the last continuation line
+	bool pending = false; // comment lines read since the last continuation line
 	std::size_t pending_from = 0;
 	bool pending_odd = false;
 	while (at < n && !r.ended) {
@@ -259,18 +260,12 @@ void read_statement(const Source &src, int from, Statement &s)
 		if (lf.kind == LineKind::initial)
 			return;
 		if (lf.kind == LineKind::comment) {
-			if (pending++ == 0)
+			if (!pending)
 				pending_from = at;
-			at = end;
+			pending = true;
 			// The lines behind it that a comment mark begins are comment
 			// lines too, whatever follows it on them.
-			while (at < n && (is_comment_mark(a[at]) || a[at] == '#')) {
-				nl = std::memchr(a + at, '\n', n - at);
-				if (!nl)
-					break;
-				pending++;
-				at = std::size_t(static_cast<const char *>(nl) - a) + 1;
-			}
+			at = std::size_t(past_marked_lines(a + end, a + n) - a);
 			continue;
 		}
 		// A line longer than a piece, or with a zero byte, cannot be
@@ -278,18 +273,18 @@ void read_statement(const Source &src, int from, Statement &s)
 		// the comment lines before it be.
 		bool is_long = raw > std::size_t(max_piece);
 		bool zero = std::memchr(a + at, 0, raw) != nullptr;
-		if (pending > 0)
+		if (pending)
 			pending_odd = odd_lines(a + pending_from, a + at);
 		if (zero || pending_odd)
 			s.whole = false;
 		// The comment lines before it belong to the statement.
-		for (std::size_t q = pending_from; pending > 0 && s.whole; pending--) {
+		for (std::size_t q = pending_from; pending && q < at && s.whole;) {
 			const void *cl = std::memchr(a + q, '\n', end - q);
 			std::size_t ce = std::size_t(static_cast<const char *>(cl) - a) + 1;
 			r.line_of(a + q, int(ce - q), 0, Field{LineKind::comment, 0, 0, 6, 0}, 0);
 			q = ce;
 		}
-		pending = 0;
+		pending = false;
 		int line = ++s.continuation_lines;
 		int kept = s.count;
 		r.line_of(a + at, head, line, lf, lf.from);
