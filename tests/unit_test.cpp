@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "in_memory.h"
 #include "labels.h"
@@ -258,6 +260,70 @@ TEST(BraceCut, Positions)
 	for (const auto &c : cases) {
 		Loaded l(c.line);
 		EXPECT_EQ(l.source().cut(c.from), c.cut) << c.line;
+	}
+}
+
+// Each target's look at the comment lines from a line start on.
+namespace looplab {
+namespace scalar {
+const char *marked_lines_end(const char *q, const char *end);
+}
+#if defined(__SSE2__)
+namespace sse2 {
+const char *marked_lines_end(const char *q, const char *end);
+}
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+namespace avx2 {
+const char *marked_lines_end(const char *q, const char *end);
+}
+#endif
+} // namespace looplab
+
+// Where the comment lines that a comment mark begins end, on every target:
+// the lines passed over are such lines, and the one it stops at is none,
+// or goes on past the whole blocks from the start.
+TEST(BlockScan, PastMarkedLines)
+{
+	std::string text;
+	unsigned long r = 7;
+	auto next = [&] { return unsigned((r = r * 6364136223846793005ULL + 1442695040888963407ULL) >> 33); };
+	const char firsts[] = "Cc*#Cc* !X\t";
+	while (text.size() < 20000) {
+		std::size_t n = next() % 5 == 0 ? next() % 200 : next() % 80;
+		std::string line(n, ' ');
+		for (char &c : line)
+			c = "ABC c*#!\t"[next() % 10];
+		if (n > 0)
+			line[0] = firsts[next() % (sizeof firsts - 1)];
+		text += line + "\n";
+	}
+	std::vector<std::size_t> starts{0};
+	for (std::size_t k = 0; k + 1 < text.size(); k++)
+		if (text[k] == '\n')
+			starts.push_back(k + 1);
+	auto marked = [](char c) { return c == 'C' || c == 'c' || c == '*' || c == '#'; };
+	for (std::size_t s = 0; s < starts.size(); s += 3) {
+		const char *q = text.data() + starts[s];
+		const char *end = q + std::min<std::size_t>(text.size() - starts[s], next() % 3000);
+		const char *got = looplab::scalar::marked_lines_end(q, end);
+		const char *blocks_end = q + (end - q) / 64 * 64;
+		ASSERT_TRUE(got >= q && got <= end);
+		ASSERT_TRUE(got == q || got[-1] == '\n') << "not a line start";
+		for (const char *l = q; l < got; l = static_cast<const char *>(std::memchr(l, '\n', end - l)) + 1)
+			ASSERT_TRUE(marked(*l)) << "passed over a line no mark begins";
+		if (got < end && marked(*got)) {
+			EXPECT_EQ(std::memchr(got, '\n', std::size_t(blocks_end > got ? blocks_end - got : 0)),
+			          nullptr);
+		}
+#if defined(__SSE2__)
+		EXPECT_EQ(looplab::sse2::marked_lines_end(q, end), got);
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+		if (__builtin_cpu_supports("avx2")) {
+			EXPECT_EQ(looplab::avx2::marked_lines_end(q, end), got);
+		}
+#endif
 	}
 }
 
