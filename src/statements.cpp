@@ -27,6 +27,16 @@ Field field_of(const char *p, int n)
 	// which looks for a zero byte.)
 	if (n == 0 || is_comment_mark(p[0]) || p[0] == '#')
 		return f;
+	// Six SPACEs, the commonest start of a line: no label, no TAB before
+	// the statement, an initial line unless nothing but a comment follows.
+	if (n >= 8 && six_spaces(p)) {
+		n = text_length(p, n);
+		int first = 6 + skip_blanks(p + 6, n - 6);
+		if (first == n || first + 1 > last_column || p[first] == '{' || p[first] == '!')
+			return f;
+		int to = n < last_column ? n : last_column;
+		return Field{LineKind::initial, 6, to, to > 6 ? to : 6, 0};
+	}
 	n = text_length(p, n);
 	if (n == 0)
 		return f;
