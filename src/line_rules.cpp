@@ -127,7 +127,9 @@ int brace_cut_in(const char *p, int n, int k)
 	// Up to the first brace, only a quote, a bang or an H can change its
 	// meaning.
 	int b = int(static_cast<const char *>(first) - p);
-	int j = k;
+	int j = constants_from(p, n, k);
+	if (b < j)
+		return b;
 	while (j < b && !is_constant_mark(p[j]))
 		j++;
 	if (j == b)

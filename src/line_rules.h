@@ -213,7 +213,8 @@ long hollerith_at(const char *p, int h);
 // Position of the "{" that starts the remark on a statement line of n
 // characters at p, reading from position k, or n when it has none. A brace
 // inside a character constant or a Hollerith constant is text; after a "!"
-// outside one, quotes stop counting.
+// outside one, quotes stop counting. A continuation mark in column 6
+// begins neither (constants_from).
 int brace_cut_in(const char *p, int n, int k);
 
 // What has been read of a statement's characters so far: a constant open,
@@ -230,6 +231,21 @@ struct Constant {
 inline bool is_constant_mark(char c)
 {
 	return c == '\'' || c == '"' || c == '!' || (c | 0x20) == 'h';
+}
+
+// Where a constant or "!" comment may begin on the statement line at p, n
+// characters, read from k: not in column 6 of a line whose columns 1 to 5
+// hold a label or blanks, where a quote, "!" or H is the mark of a
+// continuation line and its statement is read from column 7; elsewhere
+// from k.
+inline int constants_from(const char *p, int n, int k)
+{
+	if (k > 5 || n < 6 || !is_constant_mark(p[5]))
+		return k;
+	for (int q = 0; q < 5; q++)
+		if (p[q] != ' ' && !is_digit(p[q]))
+			return k;
+	return 6;
 }
 
 // Carries the constant state st over the character at position j of the

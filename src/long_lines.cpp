@@ -100,7 +100,8 @@ LongLine after_first_piece(const Input &in, const char *p, int raw)
 	// Up to the first quote, "!" or H, only a "{" changes anything.
 	const void *brace = std::memchr(p, '{', std::size_t(raw));
 	int b = brace ? int(static_cast<const char *>(brace) - p) : raw;
-	int from = first_constant_mark(p, 0, b);
+	int at = constants_from(p, raw, 0);
+	int from = b < at ? b : first_constant_mark(p, at, b);
 	r.way =
 	    from < raw && cut_from(p, raw, from, r.state) < raw ? LongLine::drop : LongLine::cut;
 	return r;

@@ -222,6 +222,10 @@ inline std::string plain_reference(const std::string &in, std::string *said = nu
 		bool bang = false;
 		std::size_t cut = text.size(), hollerith = open.hollerith;
 		std::size_t from = quote || hollerith ? fields[k].from : 0;
+		// A continuation mark in column 6, behind a label or blanks, begins
+		// no constant or comment.
+		bool mark6 = head.size() > 5 && head.substr(0, 5).find_first_not_of(" 0123456789") ==
+		                                    std::string::npos;
 		for (std::size_t j = from; j < text.size() && cut == text.size(); j++) {
 			char c = text[j];
 			if (quote)
@@ -230,6 +234,8 @@ inline std::string plain_reference(const std::string &in, std::string *said = nu
 				hollerith--;
 			else if (c == '{')
 				cut = j;
+			else if (j == 5 && mark6)
+				continue;
 			else if (!bang && (c == '\'' || c == '"'))
 				quote = c;
 			else if (c == '!')

@@ -252,6 +252,8 @@ TEST(BraceCut, Positions)
 	    {"X = 1 { r\n", 0, 6}, {"X = 1\n", 0, 6}, {"'{' {\n", 0, 4},  {"\"{\" {\n", 0, 4},
 	    {"'a''{' {\n", 0, 7},  {"! ' {\n", 0, 4}, {"'!{' {\n", 0, 5}, {"'abc {\n", 0, 7},
 	    {"a'b { c\n", 4, 4},   {"{", 0, 0},
+	    // A continuation mark in column 6 begins no constant or comment.
+	    {"     '{B'\n", 0, 6}, {"     !'{' x\n", 0, 12}, {"   10h'{' {\n", 0, 10},
 	    // Quotes and bangs past the first sixteen characters.
 	    {"      X = 12345678901234 + 'a{' { r\n", 0, 32},
 	    {"      X = 1234567890123456789 ! it's {c\n", 0, 37},
