@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include "block_scan.h"
+
 namespace looplab {
 
 namespace {
@@ -20,8 +22,7 @@ std::array<char, input_capacity> inbuf;
 
 #if defined(__x86_64__) && defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 // The sum and exclusive or of the words of the whole 64-byte blocks at p,
-// n bytes, four words to a vector: where the processor has AVX2, which
-// it is asked once.
+// n bytes, four words to a vector: where the block scan runs on AVX2.
 __attribute__((target("avx2"))) void add_blocks_avx2(const char *p, std::size_t n,
                                                      unsigned long long &sum,
                                                      unsigned long long &mix)
@@ -41,7 +42,6 @@ __attribute__((target("avx2"))) void add_blocks_avx2(const char *p, std::size_t 
 	sum += s2[0] + s2[1] + s2[2] + s2[3];
 	mix ^= m2[0] ^ m2[1] ^ m2[2] ^ m2[3];
 }
-const bool sums_by_avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 #define LOOPLAB_SUMS_BY_AVX2 1
 #endif
 
@@ -60,7 +60,7 @@ void note(Input &in, const char *p, std::size_t n)
 	// Whole words, eight at a time, two to a vector where the compiler has
 	// vectors of two words.
 #if defined(LOOPLAB_SUMS_BY_AVX2)
-	if (sums_by_avx2) {
+	if (best_target() == Target::avx2) {
 		std::size_t whole = (n - k) / 64 * 64;
 		add_blocks_avx2(p + k, whole, sum, mix);
 		k += whole;
